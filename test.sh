@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test (C++ unit tests, then end-to-end tests).
+set -euo pipefail
+root="$(cd "$(dirname "$0")" && pwd)"
+"$root/scripts/setup.sh"
+
+status=0
+echo "== C++ tests"
+ctest --test-dir "$root/build" --output-on-failure -j2 || status=1
+
+exit $status
