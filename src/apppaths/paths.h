@@ -1,0 +1,39 @@
+// The application folder, the data folder and every path below them; preparing the data folder.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/error.h"
+
+namespace corvane::apppaths {
+
+// The application folder (program, deployment file, template archives). Never fails, never empty.
+std::string AppDir();
+
+// "portable" or "installed"; read once per process from the deployment file next to the program.
+// On failure the error carries the reason (the mode is then "portable").
+struct ModeResult {
+  std::string mode;
+  std::optional<Error> error;
+};
+ModeResult DeploymentMode();
+
+Result<std::string> InstalledDataDir();
+Result<std::string> DataDir();
+Result<std::string> FoodsDir();
+Result<std::string> MenusDir();
+Result<std::string> NationsFile();
+Result<std::string> SettingsFilePath();
+
+// Creates the data folder, seeds it from the template archives, migrates an older layout and
+// creates Foods and Menus. Idempotent; serialised by one process-wide lock.
+Result<std::string> PrepareDataDirectories();
+
+// Copies `source` to `target`, creating the target's parent folders.
+Result<void> CopyFile(const std::string& source, const std::string& target);
+
+// Test harness only: makes `dir` the application folder ("" restores the normal rule).
+void SetAppDirOverride(const std::string& dir);
+
+}  // namespace corvane::apppaths

@@ -1,0 +1,84 @@
+// Whole-file reads and crash-safe whole-file writes.
+#include "base/fileio.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane {
+namespace {
+
+std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
+
+}  // namespace
+
+Result<std::string> ReadFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(SystemError("open", path, LastError()));
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      auto ec = LastError();
+      ::close(fd);
+      return Fail(SystemError("read", path, ec));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+Result<void> WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode) {
+  std::filesystem::path target(path);
+  std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return Fail(SystemError("create temporary file for", path, LastError()));
+  auto failWith = [&](std::string_view op) {
+    auto ec = LastError();
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    return Fail(SystemError(op, path, ec));
+  };
+  const char* p = data.data();
+  size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failWith("write");
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::fchmod(fd, mode) != 0) return failWith("chmod");
+  if (::fsync(fd) != 0) return failWith("sync");
+  if (::close(fd) != 0) {
+    auto ec = LastError();
+    ::unlink(tmpl.c_str());
+    return Fail(SystemError("close", path, ec));
+  }
+  if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+    auto ec = LastError();
+    ::unlink(tmpl.c_str());
+    return Fail(SystemError("rename", path, ec));
+  }
+  return {};
+}
+
+Result<void> MakeDirs(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return Fail(SystemError("mkdir", dir, ec));
+  if (!std::filesystem::is_directory(dir, ec)) {
+    return Fail(SystemError("mkdir", dir, std::make_error_code(std::errc::not_a_directory)));
+  }
+  return {};
+}
+
+}  // namespace corvane
