@@ -1,0 +1,45 @@
+// The contract between the page's script calls and the native operations, free of any window code.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace corvane::app {
+
+// What a bound call answers: status 0 with the JSON of the result, or -1 with the error text as a
+// JSON string.
+struct CallResult {
+  int status = 0;
+  std::string json;
+};
+
+// Handles one call: `argsJson` is the JSON array of the call's arguments as the page sent them.
+// Called on a worker thread of its own; must be safe to run concurrently with other calls.
+using CallHandler = std::function<CallResult(std::string_view argsJson)>;
+
+struct BoundOperation {
+  std::string name;
+  CallHandler handler;
+};
+
+// What the operations need from the desktop window, implemented by the GUI code and faked in tests.
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+
+  // Runs `job` on the UI thread (returns at once; the job runs later).
+  virtual void RunOnUIThread(std::function<void()> job) = 0;
+
+  // Shows the save-file dialog on the UI thread and waits for the answer: the chosen path, or the
+  // error "Cancelled" when the user cancelled, or another error.
+  virtual Result<std::string> SaveFileDialog(const std::string& title, const std::string& proposedName) = 0;
+
+  // Starts revealing the main window (idempotent).
+  virtual void StartReveal() = 0;
+};
+
+}  // namespace corvane::app
