@@ -56,13 +56,13 @@ def load_foods():
 def load_menus(foods):
     by_id = {f["Id"]: f for f in foods}
     menus = []
-    for spec in json.loads((HERE / "menus.json").read_text(encoding="utf-8")):
-        year, month, day = (int(p) for p in spec["date"].split("-"))
-        meals = {meal: [(str(i), int(q)) for i, q in spec["meals"].get(meal, [])] for meal in cf.MEAL_TYPES}
-        unknown = set(spec["meals"]) - set(cf.MEAL_TYPES)
+    for entry in json.loads((HERE / "menus.json").read_text(encoding="utf-8")):
+        year, month, day = (int(p) for p in entry["date"].split("-"))
+        meals = {meal: [(str(i), int(q)) for i, q in entry["meals"].get(meal, [])] for meal in cf.MEAL_TYPES}
+        unknown = set(entry["meals"]) - set(cf.MEAL_TYPES)
         if unknown:
-            raise ValueError(f"menu {spec['name']}: unknown meals {sorted(unknown)}")
-        menu = {"Name": spec["name"], "Date": (year, month, day), "Meals": meals}
+            raise ValueError(f"menu {entry['name']}: unknown meals {sorted(unknown)}")
+        menu = {"Name": entry["name"], "Date": (year, month, day), "Meals": meals}
         # The snapshot holds each used food once, in the order of first use.
         menu["Foods"] = [by_id[i] for i in cf.referenced_food_ids(menu)]
         menus.append(menu)
