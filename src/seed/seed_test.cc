@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <map>
 
 #include "base/fileio.h"
 #include "seed/test_archive.h"
@@ -96,6 +97,28 @@ TEST_F(ExtractMissingTest, PathsAreTrimmedAndCleaned) {
   ASSERT_TRUE(ExtractMissing("  " + app_.string() + "/./ ",
                              " " + (dir_ / "home" / "x" / ".." / "data").string() + "//"));
   EXPECT_TRUE(fs::exists(data_ / "Foods" / "Apple_17.xml"));
+}
+
+// The archives the build packs next to the program hold exactly the template files, byte for byte.
+TEST_F(ExtractMissingTest, ShippedArchivesSeedExactlyTheTemplateFiles) {
+  ASSERT_TRUE(ExtractMissing(CORVANE_DIST_DIR, data_.string()));
+  for (const char* folder : {"Foods", "Menus"}) {
+    fs::path source = fs::path(CORVANE_SOURCE_DIR) / "data" / "templates" / folder;
+    std::map<std::string, std::string> want, got;
+    auto collect = [](const fs::path& root, std::map<std::string, std::string>& into) {
+      if (!fs::exists(root)) return;
+      for (const auto& e : fs::recursive_directory_iterator(root)) {
+        auto rel = e.path().lexically_relative(root).string();
+        if (e.is_regular_file() && !rel.starts_with('.') && rel.find("/.") == std::string::npos) {
+          into[rel] = ReadFile(e.path().string()).value_or("<unreadable>");
+        }
+      }
+    };
+    collect(source, want);
+    collect(data_ / folder, got);
+    EXPECT_EQ(got.size(), want.size()) << folder;
+    EXPECT_TRUE(got == want) << folder;
+  }
 }
 
 }  // namespace
