@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "apppaths/paths.h"
 #include "base/fileio.h"
+#include "seed/test_archive.h"
 
 namespace corvane::apppaths {
 namespace {
@@ -202,6 +204,75 @@ TEST_F(MigrateLegacyTest, LinkedFoldersAndSpecialFilesAreNotFollowed) {
   EXPECT_EQ(read(data_ / "Menus" / "LunchLink.xml"), "lunch");
   EXPECT_FALSE(fs::is_symlink(data_ / "Menus" / "LunchLink.xml"));
   EXPECT_EQ(marker(), "migrated\n");
+}
+
+// Through the resolvers: the preparation seeds first, then migrates, in the folders the
+// deployment file next to the program chooses.
+class PrepareWithSeedAndMigrationTest : public MigrateLegacyTest {
+ protected:
+  void SetUp() override {
+    MigrateLegacyTest::SetUp();
+    ::setenv("LOCALAPPDATA", (dir_ / "local").c_str(), 1);
+    SetAppDirOverride(app_.string());
+  }
+  void TearDown() override {
+    SetAppDirOverride("");
+    MigrateLegacyTest::TearDown();
+  }
+  void templates() {
+    ASSERT_EQ(seed::testing::WriteArchive((app_ / "FoodTemplates.7z").string(), {{"./Bread_3.xml", "bread"}}),
+              "");
+    ASSERT_EQ(
+        seed::testing::WriteArchive((app_ / "MenuTemplates.7z").string(), {{"Day_1a2b3c4d.xml", "day"}}), "");
+  }
+  void installed() { put(app_ / "CorvaneMealPlanner.deploy.json", R"({"deployment": "installed"})"); }
+};
+
+TEST_F(PrepareWithSeedAndMigrationTest, InstalledWithTemplatesSeedsAndSkipsTheMigration) {
+  installed();
+  templates();
+  legacyApp();
+  auto prepared = PrepareDataDirectories();
+  ASSERT_TRUE(prepared) << prepared.error().message;
+  EXPECT_EQ(fs::path(*prepared).lexically_normal(), data_.lexically_normal());
+  EXPECT_EQ(read(data_ / "Foods" / "Bread_3.xml"), "bread");
+  EXPECT_EQ(read(data_ / "Menus" / "Day_1a2b3c4d.xml"), "day");
+  EXPECT_FALSE(fs::exists(data_ / "Foods" / "Apple_17.xml"));
+  EXPECT_EQ(marker(), "skipped-existing-data\n");
+
+  // Deleting Menus while the program runs brings the template menus back on the next preparation.
+  fs::remove_all(data_ / "Menus");
+  ASSERT_TRUE(PrepareDataDirectories());
+  EXPECT_EQ(read(data_ / "Menus" / "Day_1a2b3c4d.xml"), "day");
+}
+
+TEST_F(PrepareWithSeedAndMigrationTest, InstalledWithoutTemplatesMigratesTheLegacyLayout) {
+  installed();
+  legacyApp();
+  ASSERT_TRUE(PrepareDataDirectories());
+  EXPECT_EQ(read(data_ / "Foods" / "Apple_17.xml"), "apple");
+  EXPECT_EQ(read(data_ / "Menus" / "Lunch.xml"), "lunch");
+  EXPECT_EQ(read(data_ / "CorvaneMealPlanner.settings.json"), "{\"display_language\":\"it\"}");
+  EXPECT_EQ(marker(), "migrated\n");
+}
+
+TEST_F(PrepareWithSeedAndMigrationTest, PortableSeedsNextToTheProgramAndWritesNoMarker) {
+  templates();
+  auto prepared = PrepareDataDirectories();
+  ASSERT_TRUE(prepared) << prepared.error().message;
+  EXPECT_EQ(read(app_ / "Foods" / "Bread_3.xml"), "bread");
+  EXPECT_EQ(read(app_ / "Menus" / "Day_1a2b3c4d.xml"), "day");
+  EXPECT_FALSE(fs::exists(app_ / ".migrated-from-app-dir"));
+  EXPECT_FALSE(fs::exists(dir_ / "local"));
+}
+
+TEST_F(PrepareWithSeedAndMigrationTest, DamagedTemplateArchiveFailsThePreparation) {
+  ASSERT_TRUE(WriteFileAtomic((app_ / "FoodTemplates.7z").string(), "not an archive"));
+  auto prepared = PrepareDataDirectories();
+  ASSERT_FALSE(prepared);
+  EXPECT_TRUE(prepared.error().message.starts_with("seed extract FoodTemplates.7z: "))
+      << prepared.error().message;
+  EXPECT_FALSE(fs::exists(app_ / "Foods"));
 }
 
 }  // namespace
