@@ -146,6 +146,20 @@ TEST_F(UIServerTest, StoppedServerRefusesConnectionsAndClosesOpenOnes) {
   EXPECT_FALSE(get("/"));
 }
 
+TEST_F(UIServerTest, ClientThatStallsInItsHeaderIsCutOff) {
+  const int fd = connectTo(address_.port);
+  ASSERT_GE(fd, 0);
+  const std::string partial = "GET / HTTP/1.1\r\nHost: x\r\n";
+  ASSERT_EQ(::write(fd, partial.data(), partial.size()), static_cast<ssize_t>(partial.size()));
+  // The header limit (2 s) ends the connection long before the idle limit (30 s) would.
+  pollfd pfd{fd, POLLIN, 0};
+  char buf[512];
+  ssize_t n = 1;
+  while (n > 0 && ::poll(&pfd, 1, 15000) == 1) n = ::read(fd, buf, sizeof buf);
+  EXPECT_EQ(n, 0) << "connection still open";
+  ::close(fd);
+}
+
 TEST(UIServer, TwoStartsListenOnTwoPorts) {
   auto a = StartUIServer(CORVANE_EMBED_BUNDLE(uitree_fixture));
   auto b = StartUIServer(CORVANE_EMBED_BUNDLE(uitree_fixture));
