@@ -7,5 +7,7 @@ root="$(cd "$(dirname "$0")" && pwd)"
 status=0
 echo "== C++ tests"
 ctest --test-dir "$root/build" --output-on-failure -j2 || status=1
+echo "== Template data check"
+python3 "$root/tests/templates/check_templates.py" || status=1
 
 exit $status
