@@ -162,6 +162,12 @@ GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
   return nullptr;
 }
 
+// A request to close the page (automation, or a script allowed to) closes its window normally.
+void onClose(WebKitWebView*, gpointer data) {
+  WebView* w = self(data);
+  if (w->window != nullptr && GTK_IS_WINDOW(w->window)) gtk_window_close(GTK_WINDOW(w->window));
+}
+
 gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
   webkit_permission_request_deny(request);
   return TRUE;
@@ -318,6 +324,7 @@ WEBVIEW_API webview_t webview_create(int debug, void* window) {
 
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(onDecidePolicy), w);
   g_signal_connect(w->view, "create", G_CALLBACK(onCreate), w);
+  g_signal_connect(w->view, "close", G_CALLBACK(onClose), w);
   g_signal_connect(w->view, "permission-request", G_CALLBACK(onPermissionRequest), w);
   w->downloadHandler = g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), w);
 
