@@ -3,4 +3,4 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
-exec node --test --test-concurrency=1 "$here"/*.test.mjs
+exec node --test --test-concurrency=1 --test-timeout=120000 "$here"/*.test.mjs
