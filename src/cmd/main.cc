@@ -1,9 +1,5 @@
-// Entry point of CorvaneMealPlanner: the portable program with the desktop window plugged in.
+// Entry point of CorvaneMealPlanner: the portable program with this build's desktop hooks.
 #include "app/startup.h"
-#include "gui/run_gui.h"
+#include "cmd/program_hooks.h"
 
-int main(int argc, char** argv) {
-  corvane::app::Hooks hooks;
-  hooks.runGUI = corvane::gui::RunGUI;
-  return corvane::app::Main(argc, argv, hooks);
-}
+int main(int argc, char** argv) { return corvane::app::Main(argc, argv, corvane::cmd::ProgramHooks()); }
