@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "models/text.h"
+
 namespace corvane::app {
 namespace {
 
@@ -16,7 +18,7 @@ std::string_view trimSet(std::string_view s, std::string_view set) {
 }  // namespace
 
 std::string sanitizeExportFileName(std::string_view name) {
-  std::string out(trimSet(name, " \t\n\r\f\v"));
+  std::string out = models::TrimSpace(name);
   if (out.empty()) return "menu";
   for (char& c : out) {
     if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';

@@ -1,5 +1,4 @@
 // The bridge's settings, language and preference operations (no foods or menus involved).
-#include <cctype>
 #include <string_view>
 #include <utility>
 
@@ -9,6 +8,7 @@
 #include "app/settings_values.h"
 #include "app/value_text.h"
 #include "i18n/catalog.h"
+#include "models/text.h"
 #include "nations/nations.h"
 #include "state/settings_keys.h"
 #include "themes/looks.h"
@@ -18,14 +18,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string trimLower(std::string_view s) {
-  constexpr std::string_view ws = " \t\n\r\f\v";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  std::string out(s.substr(b, s.find_last_not_of(ws) - b + 1));
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+std::string trimLower(std::string_view s) { return models::ToLower(models::TrimSpace(s)); }
 
 const json& member(const state::SettingsObject& settings, std::string_view key) {
   static const json kNull;
@@ -108,7 +101,7 @@ json Bridge::GetUIPreferences() {
   auto settings = repo_.LoadState();
   std::string requested = trimLower(fmtStr(member(settings, state::kLookAndFeel)));
   auto look = themes::AppLookFields(themes::kAppLookKey, requested);
-  const Meta& meta = ProgramMeta();
+  const Meta& meta = CurrentMeta();
   json out = {
       {"look_and_feel", look.look},
       {"theme", look.look},

@@ -1,7 +1,7 @@
 // Fixed values and small rules of the settings and preference operations.
 #include "app/settings_values.h"
 
-#include <cctype>
+#include "models/text.h"
 
 namespace corvane::app {
 
@@ -36,11 +36,7 @@ bool languagePromptDone(const std::map<std::string, nlohmann::json>& settings) {
   if (v.is_boolean()) return v.get<bool>();
   if (v.is_number()) return v.get<double>() != 0;
   if (v.is_string()) {
-    std::string s = v.get<std::string>();
-    size_t b = s.find_first_not_of(" \t\n\r\f\v");
-    if (b == std::string::npos) return false;
-    s = s.substr(b, s.find_last_not_of(" \t\n\r\f\v") - b + 1);
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string s = models::ToLower(models::TrimSpace(v.get<std::string>()));
     return s == "1" || s == "true" || s == "yes";
   }
   return false;
