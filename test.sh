@@ -7,6 +7,8 @@ root="$(cd "$(dirname "$0")" && pwd)"
 status=0
 echo "== C++ tests"
 ctest --test-dir "$root/build" --output-on-failure -j2 || status=1
+echo "== Template data check"
+python3 "$root/tests/templates/check_templates.py" || status=1
 
 # The bridge's concurrency stress test again under ThreadSanitizer, in a build folder of its own
 # (only the core and that test are built there).

@@ -10,6 +10,7 @@ DEB_PACKAGES=(
   libexpat1-dev libssl-dev libarchive-dev libcpp-httplib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nodejs npm xvfb xauth webkit2gtk-driver xdotool
+  python3 iso-codes
 )
 
 sudo_cmd=()

@@ -1,17 +1,17 @@
 // Where the application and data folders are, the settings file's name, and preparing the data folder.
 #include "apppaths/paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -65,7 +65,8 @@ std::mutex prepareMutex;
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::ranges::transform(out, out.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -151,7 +152,8 @@ ModeResult parseDeployment(const std::string& path, const std::string& content) 
   }
   if (doc.is_null()) return {"portable", std::nullopt};
   if (!doc.is_object()) {
-    return {"portable", Error(fmt::format("parse {}: the top level is a {}, not an object", path, doc.type_name()))};
+    return {"portable",
+            Error(fmt::format("parse {}: the top level is a {}, not an object", path, doc.type_name()))};
   }
   // The key matches without regard to letter case; when several match, the last one wins, and a
   // null value leaves the mode unset.
@@ -159,7 +161,8 @@ ModeResult parseDeployment(const std::string& path, const std::string& content) 
   for (const auto& [key, member] : doc.items()) {
     if (lower(key) != "deployment" || member.is_null()) continue;
     if (!member.is_string()) {
-      return {"portable", Error(fmt::format("parse {}: \"{}\" is a {}, not a string", path, key, member.type_name()))};
+      return {"portable",
+              Error(fmt::format("parse {}: \"{}\" is a {}, not a string", path, key, member.type_name()))};
     }
     value = member.get<std::string>();
   }
@@ -168,7 +171,9 @@ ModeResult parseDeployment(const std::string& path, const std::string& content) 
   return {"portable", std::nullopt};
 }
 
-std::string joinData(const std::string& dataDir, std::string_view name) { return clean(fs::path(dataDir) / name); }
+std::string joinData(const std::string& dataDir, std::string_view name) {
+  return clean(fs::path(dataDir) / name);
+}
 
 // The data folder joined with `name`; DataDir's error passes through unchanged.
 Result<std::string> inDataDir(std::string_view name) {
@@ -179,7 +184,8 @@ Result<std::string> inDataDir(std::string_view name) {
 
 }  // namespace
 
-std::string ResolveAppDir(const std::optional<std::string>& exePath, const std::optional<std::string>& workDir) {
+std::string ResolveAppDir(const std::optional<std::string>& exePath,
+                          const std::optional<std::string>& workDir) {
   std::string exeDir;
   std::string exeName;
   if (exePath && !exePath->empty()) {
@@ -259,17 +265,11 @@ Result<std::string> DataDir() {
   return AppDir();
 }
 
-Result<std::string> FoodsDir() {
-  return inDataDir("Foods");
-}
+Result<std::string> FoodsDir() { return inDataDir("Foods"); }
 
-Result<std::string> MenusDir() {
-  return inDataDir("Menus");
-}
+Result<std::string> MenusDir() { return inDataDir("Menus"); }
 
-Result<std::string> NationsFile() {
-  return inDataDir("Nations.json");
-}
+Result<std::string> NationsFile() { return inDataDir("Nations.json"); }
 
 Result<std::string> SettingsFilePath() {
   auto dataDir = DataDir();
@@ -322,7 +322,8 @@ Result<void> CopyFile(const std::string& source, const std::string& target) {
   std::string tmp;
   int out = -1;
   for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-    tmp = (parent / fmt::format(".{}.copy-{}-{}", targetPath.filename().string(), ::getpid(), counter++)).string();
+    tmp = (parent / fmt::format(".{}.copy-{}-{}", targetPath.filename().string(), ::getpid(), counter++))
+              .string();
     out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0 && errno != EEXIST) break;
   }

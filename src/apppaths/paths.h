@@ -13,7 +13,8 @@ std::string AppDir();
 
 // AppDir's rule for a given executable path and working directory (each absent when the platform
 // could not tell it). AppDir passes the running process's own; tests pass made-up layouts.
-std::string ResolveAppDir(const std::optional<std::string>& exePath, const std::optional<std::string>& workDir);
+std::string ResolveAppDir(const std::optional<std::string>& exePath,
+                          const std::optional<std::string>& workDir);
 
 // "portable" or "installed"; read once per process from the deployment file next to the program.
 // On failure the error carries the reason (the mode is then "portable").
