@@ -15,6 +15,7 @@
 
 #include "app/binding.h"
 #include "app/bridge.h"
+#include "app/meta.h"
 #include "app/script_api.h"
 #include "apppaths/paths.h"
 #include "base/fileio.h"
@@ -53,6 +54,7 @@ class BridgeTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     apppaths::SetAppDirOverride(dir_.string());
+    SetCurrentMeta(ProductMeta());  // what the entry point does before any bridge exists
     Open(/*debug=*/false);
   }
 

@@ -18,7 +18,7 @@ std::string Bridge::ExportMenu(const std::string& name) {
     models::Menu* menu = findMenuLocked(name);
     if (menu == nullptr) return APIError(errkey::kMenuNotFound, {{"name", name}});
     if (window() == nullptr) return APIError(errkey::kNoWindowAvailable);
-    text = exporting::ExportMenuToText(*menu);
+    text = exporttext::ExportMenuToText(*menu);
     proposed = proposedExportFileName(menu->Name);
   }
   // No lock while the dialog is open: other calls go on while the user picks a file.

@@ -1,10 +1,14 @@
 // The bridge's menu operations: listing with totals, fetching, saving, renaming, deleting, realigning.
+#include <filesystem>
 #include <unordered_map>
 
 #include "app/api_result.h"
 #include "app/bridge.h"
 #include "app/menu_totals.h"
+#include "apppaths/paths.h"
 #include "models/text.h"
+#include "storage/file_names.h"
+#include "storage/menu_files.h"
 
 namespace corvane::app {
 
@@ -71,6 +75,29 @@ std::string Bridge::DeleteMenu(const std::string& name) {
   if (auto deleted = store_->DeleteMenu(trimmed); !deleted) return GenericError(deleted.error().message);
   if (auto loaded = refreshLocked(); !loaded) return GenericError(loaded.error().message);
   return std::string(kResultOK);
+}
+
+Result<void> Bridge::removeRenamedMenuLocked(const std::string& oldName, const std::string& newName) {
+  if (!models::EqualFold(models::TrimSpace(oldName), models::TrimSpace(newName)))
+    return store_->DeleteMenu(oldName);
+
+  // The names are equal regardless of letter case, so the store's delete by name would also take the
+  // file just written. Remove the other files holding the old name here instead. Every menu write of
+  // this program runs under the bridge guard, which the caller holds.
+  auto dir = apppaths::MenusDir();
+  if (!dir) return Fail(dir.error());
+  namespace fs = std::filesystem;
+  const fs::path keep = fs::path(*dir) / storage::EntityFileBaseName(newName);
+  const std::string wanted = models::TrimSpace(oldName);
+  std::error_code ec;
+  for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    if (it->is_directory(ec) || path == keep || models::ToLower(path.extension().string()) != ".xml")
+      continue;
+    auto shown = storage::peekMenuDisplayName(path.string());
+    if (shown && models::EqualFold(models::TrimSpace(*shown), wanted)) fs::remove(path, ec);
+  }
+  return {};
 }
 
 json Bridge::RealignMenuFoods(const std::string& name) {

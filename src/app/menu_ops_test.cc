@@ -3,6 +3,7 @@
 
 #include "app/bridge_test_util.h"
 #include "models/menu.h"
+#include "storage/file_names.h"
 
 namespace corvane::app::testing {
 namespace {
@@ -106,22 +107,16 @@ TEST_F(MenuOpsTest, SaveMenuNamesAndRenames) {
 }
 
 TEST_F(MenuOpsTest, AFailedRenameKeepsTheOldMenu) {
-  Call("save_menu", {Menu("Old", {}), "", true});
-  // Something that is not a file sits where the renamed menu's file would go: the write fails.
-  Call("save_menu", {Menu("New", {}), "", true});
-  std::vector<std::filesystem::path> newFiles;
-  for (const auto& e : std::filesystem::directory_iterator(MenusDir())) {
-    if (Call("get_menu", {"New"}).is_object() && e.path().filename().string().starts_with("New")) {
-      newFiles.push_back(e.path());
-    }
-  }
-  ASSERT_EQ(newFiles.size(), 1u);
-  EXPECT_EQ(Call("delete_menu", {"New"}), "OK");
-  std::filesystem::create_directory(newFiles[0]);
+  std::string apple = Call("save_food", {Food("Apple", 52), ""});
+  Call("save_menu", {Menu("Old", {{apple, 100}}), "", true});
+  // A folder sits where the renamed menu's file would go: the write fails.
+  std::filesystem::create_directory(MenusDir() / storage::EntityFileBaseName("New"));
 
-  std::string error = Call("save_menu", {Menu("New", {}), "Old", false});
+  std::string error = Call("save_menu", {Menu("New", {{apple, 200}}), "Old", false});
   EXPECT_TRUE(error.starts_with("ERROR:generic:")) << error;
-  EXPECT_TRUE(Call("get_menu", {"Old"}).is_object()) << "the old menu is still there";
+  json old = Call("get_menu", {"Old"});
+  ASSERT_TRUE(old.is_object()) << "the old menu is still there";
+  EXPECT_EQ(old["meals"]["mtBreakfast"][0]["quantity"], 100);
 }
 
 TEST_F(MenuOpsTest, SnapshotIsFilledFromTheCatalogueAndPruned) {
