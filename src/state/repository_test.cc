@@ -1,0 +1,174 @@
+#include "state/repository.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "base/fileio.h"
+
+namespace corvane::state {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class RepositoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("repository_test_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / "CorvaneMealPlanner.settings.json").string();
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+  void writeRaw(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
+  std::string readRaw() {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(RepositoryTest, FirstUpdateWritesTheSevenLineFile) {
+  Repository repo(path_);
+  EXPECT_TRUE(repo.LoadState().empty());
+  EXPECT_FALSE(fs::exists(path_)) << "reading must not create the file";
+
+  ASSERT_TRUE(repo.UpdateState({{"working_nation_codes", json::array({"380"})},
+                                {"language_prompt_done", true},
+                                {"display_language", "it"}}));
+  EXPECT_EQ(readRaw(),
+            "{\n"
+            "  \"display_language\": \"it\",\n"
+            "  \"language_prompt_done\": true,\n"
+            "  \"working_nation_codes\": [\n"
+            "    \"380\"\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(RepositoryTest, UpdateKeepsUnknownKeysAndNumbersAndReplacesWholeValues) {
+  writeRaw(R"({"zz_hand_written": {"nested": [1, 2.5, "<x>"], "deep": {"k": 3}},
+              "window_geometry": {"x": 10, "y": 20, "width": 1280, "height": 800, "extra": true},
+              "look_and_feel": "xp"})");
+  Repository repo(path_);
+  auto before = repo.LoadState();
+  EXPECT_TRUE(before["window_geometry"]["width"].is_number_float()) << "numbers are read as doubles";
+
+  ASSERT_TRUE(repo.UpdateState({{"window_geometry", {{"width", 1024}, {"height", 700}}}}));
+  EXPECT_EQ(readRaw(),
+            "{\n"
+            "  \"look_and_feel\": \"xp\",\n"
+            "  \"window_geometry\": {\n"
+            "    \"height\": 700,\n"
+            "    \"width\": 1024\n"
+            "  },\n"
+            "  \"zz_hand_written\": {\n"
+            "    \"deep\": {\n"
+            "      \"k\": 3\n"
+            "    },\n"
+            "    \"nested\": [\n"
+            "      1,\n"
+            "      2.5,\n"
+            "      \"\\u003cx\\u003e\"\n"
+            "    ]\n"
+            "  }\n"
+            "}\n");
+}
+
+TEST_F(RepositoryTest, InvalidFileReadsEmptyAndIsReplacedByTheNextUpdate) {
+  for (const char* content :
+       {"[1, 2]", "{\"display_language\": \"it\"", "\"text\"", "42", "null", "", "\xff"}) {
+    writeRaw(content);
+    Repository repo(path_);
+    EXPECT_TRUE(repo.LoadState().empty()) << content;
+    ASSERT_TRUE(repo.UpdateState({{"look_and_feel", "macos"}})) << content;
+    EXPECT_EQ(readRaw(), "{\n  \"look_and_feel\": \"macos\"\n}\n") << content;
+  }
+}
+
+TEST_F(RepositoryTest, UnreadableFileIsNeverOverwritten) {
+  // A folder where the file should be: it exists but reading it fails.
+  fs::create_directories(path_);
+  Repository repo(path_);
+  EXPECT_TRUE(repo.LoadState().empty());
+  auto result = repo.UpdateState({{"display_language", "en"}});
+  ASSERT_FALSE(result);
+  EXPECT_NE(result.error().message.find(path_), std::string::npos) << result.error().message;
+  EXPECT_TRUE(fs::is_directory(path_));
+}
+
+TEST_F(RepositoryTest, FileWithoutReadPermissionIsNeverOverwritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  writeRaw("{\"display_language\": \"de\"}");
+  fs::permissions(path_, fs::perms::none);
+  Repository repo(path_);
+  EXPECT_TRUE(repo.LoadState().empty());
+  EXPECT_FALSE(repo.UpdateState({{"display_language", "en"}}));
+  fs::permissions(path_, fs::perms::owner_read);
+  EXPECT_EQ(*ReadFile(path_), "{\"display_language\": \"de\"}");
+}
+
+TEST_F(RepositoryTest, CreatesMissingFoldersAndReportsWriteFailures) {
+  std::string nested = (dir_ / "a" / "b" / "settings.json").string();
+  ASSERT_TRUE(Repository(nested).UpdateState({{"k", 1}}));
+  EXPECT_EQ(*ReadFile(nested), "{\n  \"k\": 1\n}\n");
+
+  // A file standing where the folder should be.
+  std::ofstream(dir_ / "blocker") << "x";
+  auto blocked = Repository((dir_ / "blocker" / "settings.json").string()).UpdateState({{"k", 1}});
+  ASSERT_FALSE(blocked);
+  EXPECT_NE(blocked.error().message.find("settings"), std::string::npos);
+
+  // An encoding failure leaves the previous file as it was.
+  Repository repo(path_);
+  ASSERT_TRUE(repo.UpdateState({{"k", 1}}));
+  EXPECT_FALSE(repo.UpdateState({{"k", std::numeric_limits<double>::infinity()}}));
+  EXPECT_EQ(readRaw(), "{\n  \"k\": 1\n}\n");
+}
+
+TEST_F(RepositoryTest, ConcurrentUpdatesLoseNothingAndReadersNeverSeeAPartialFile) {
+  Repository seed(path_);
+  ASSERT_TRUE(seed.UpdateState({{"seed", "present"}}));
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 25;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Repository repo(path_);  // separate instances share the process-wide lock
+      for (int i = 0; i < kRounds; ++i) {
+        std::string key = "writer_" + std::to_string(t) + "_" + std::to_string(i);
+        if (!repo.UpdateState({{key, i}})) ++failures;
+        if (!repo.LoadState().contains("seed")) ++failures;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  auto state = seed.LoadState();
+  EXPECT_EQ(state.size(), 1u + kThreads * kRounds);
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kRounds; ++i) {
+      EXPECT_TRUE(state.contains("writer_" + std::to_string(t) + "_" + std::to_string(i)));
+    }
+  }
+  // No temporary files left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace corvane::state

@@ -1,0 +1,59 @@
+#include "state/settings_keys.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane::state {
+namespace {
+
+using nlohmann::json;
+
+TEST(SettingsKeysTest, DefaultsOfEveryKey) {
+  EXPECT_EQ(SettingDefault(kDisplayLanguage), "auto");
+  EXPECT_EQ(SettingDefault(kLanguagePromptDone), false);
+  EXPECT_EQ(SettingDefault(kWorkingNationCodes), json::array({"380"}));
+  EXPECT_EQ(SettingDefault(kLookAndFeel), "vivaldi");
+  EXPECT_EQ(SettingDefault(kRecentFoodIds), json::array());
+  EXPECT_EQ(SettingDefault(kRecentMenuNames), json::array());
+  EXPECT_EQ(SettingDefault(kWindowGeometry), (json{{"width", 1280}, {"height", 800}}));
+  EXPECT_TRUE(SettingDefault("theme").is_null());
+  EXPECT_EQ(SettingsKeys().size(), 7u);
+}
+
+TEST(SettingsKeysTest, RecentListRule) {
+  json fifty = json::array();
+  std::vector<std::string> firstForty;
+  for (int i = 0; i < 50; ++i) {
+    fifty.push_back("id" + std::to_string(i));
+    if (i < 40) firstForty.push_back("id" + std::to_string(i));
+  }
+  struct Case {
+    const char* name;
+    json value;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"fifty distinct entries keep the first forty", fifty, firstForty},
+      {"blank and repeated entries skipped, text trimmed",
+       json::array({" a ", "", "  ", "b", "a", nullptr, "b "}),
+       {"a", "b"}},
+      {"scalars taken as text",
+       json::array({12.0, 12.5, 1000000.0, 0.00001, true, false, 7}),
+       {"12", "12.5", "1e+06", "1e-05", "true", "false", "7"}},
+      {"not an array", json("a,b"), {}},
+      {"object", json{{"a", 1}}, {}},
+      {"null", json(nullptr), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RecentList(c.value), c.want) << c.name;
+}
+
+TEST(SettingsKeysTest, SkipsBlanksBeforeCountingForty) {
+  json v = json::array();
+  for (int i = 0; i < 10; ++i) v.push_back("");
+  for (int i = 0; i < 45; ++i) v.push_back(std::to_string(i));
+  auto list = RecentList(v);
+  ASSERT_EQ(list.size(), 40u);
+  EXPECT_EQ(list.front(), "0");
+  EXPECT_EQ(list.back(), "39");
+}
+
+}  // namespace
+}  // namespace corvane::state
