@@ -1,8 +1,176 @@
-// Program entry: start-up log, command line and the road the program takes.
+// Program entry: the run in its logged steps, the command tree and the crash catch.
 #include "app/startup.h"
 
-namespace corvane::app {
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <memory>
 
-int Main(int, char**) { return 0; }
+#include <fmt/format.h>
+
+#include "app/crash.h"
+#include "app/log.h"
+#include "apppaths/paths.h"
+#include "cmdhelp/command.h"
+
+namespace corvane::app {
+namespace {
+
+void reportFatal(const Hooks& hooks, const std::string& message) {
+  if (hooks.reportFatal) {
+    hooks.reportFatal(message);
+  } else {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+}
+
+// The command tree: the GUI road at the root, prepare-data below it. `debug` must outlive the tree.
+std::unique_ptr<cmdhelp::Command> newRootCmd(const Hooks& hooks, bool& debug) {
+  auto root = std::make_unique<cmdhelp::Command>("CorvaneMealPlanner", CurrentMeta().Name);
+  root->BoolVar(&debug, "debug", "", "", false, "Enable webview developer tools");
+  root->SetRun([&hooks, &debug](cmdhelp::Command&) -> Result<void> {
+    if (!hooks.runGUI) return Fail("the desktop window is not available in this build");
+    return hooks.runGUI(debug);
+  });
+  root->AddCommand(
+      "prepare-data",
+      "Create data folders and expand FoodTemplates.7z / MenuTemplates.7z into Foods/Menus if missing",
+      [](cmdhelp::Command& cmd) -> Result<void> {
+        auto dataDir = apppaths::PrepareDataDirectories();
+        if (!dataDir) return Fail(dataDir.error());
+        cmd.Out() << *dataDir << "\n" << std::flush;
+        return {};
+      });
+  return root;
+}
+
+// Steps 6 to 11 of the run; the caller catches what escapes.
+Result<void> runCommandLine(const std::vector<std::string>& args, const Hooks& hooks) {
+  LogStartupf("building command args=%s", QuoteArgs(args));
+  bool debug = false;
+  auto root = newRootCmd(hooks, debug);
+  LogStartup("executing");
+  std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
+  auto result = root->ExecuteArgs(rest);
+  if (!result) {
+    LogStartupf("execute error: %s", result.error().message);
+    reportFatal(hooks, result.error().message);
+    return result;
+  }
+  LogStartup("execute returned nil");
+  return {};
+}
+
+bool validUtf8At(const std::string& s, size_t i, size_t& len) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  uint32_t cp;
+  if (c < 0x80) return len = 1, true;
+  if ((c & 0xE0) == 0xC0)
+    len = 2, cp = c & 0x1F;
+  else if ((c & 0xF0) == 0xE0)
+    len = 3, cp = c & 0x0F;
+  else if ((c & 0xF8) == 0xF0)
+    len = 4, cp = c & 0x07;
+  else
+    return false;
+  if (i + len > s.size()) return false;
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  return cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+}
+
+std::string quote(const std::string& s) {
+  std::string out = "\"";
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F || !validUtf8At(s, i, len)) {
+          out += fmt::format("\\x{:02x}", c);
+          len = 1;
+        } else {
+          out.append(s, i, len);
+        }
+    }
+    i += len;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string QuoteArgs(const std::vector<std::string>& args) {
+  std::string out = "[";
+  for (size_t i = 0; i < args.size(); ++i) out += (i ? " " : "") + quote(args[i]);
+  return out + "]";
+}
+
+Result<void> Execute(const Meta& meta, const std::vector<std::string>& args, const Hooks& hooks) {
+  SetCurrentMeta(meta);
+  ResetStartupLog();
+  LogStartup("main enter");
+  // The command-line parser used here has no start-from-file-manager refusal to switch off.
+  InstallFatalSignalHandlers();
+  Result<void> result;
+  try {
+    result = runCommandLine(args, hooks);
+  } catch (...) {
+    // A crash on this thread: logged with the thrower's stack, reported, and the run ends normally.
+    std::string text = fmt::format("panic: {}\n{}", DescribeCurrentException(), LastThrowStackTrace());
+    while (text.ends_with('\n')) text.pop_back();
+    LogStartupf("%s", text);
+    reportFatal(hooks, text);
+    result = {};
+  }
+  LogStartup("main exit");
+  return result;
+}
+
+int Main(int argc, char** argv, const Hooks& hooks) {
+  std::vector<std::string> args(argv, argv + argc);
+  auto result = Execute(ProductMeta(), args, hooks);
+  if (result) return 0;
+  time_t now = ::time(nullptr);
+  tm local{};
+  ::localtime_r(&now, &local);
+  std::fprintf(stderr, "%s %s\n",
+               fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02}", local.tm_year + 1900, local.tm_mon + 1,
+                           local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec)
+                   .c_str(),
+               result.error().message.c_str());
+  return 1;
+}
 
 }  // namespace corvane::app

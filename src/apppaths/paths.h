@@ -11,6 +11,11 @@ namespace corvane::apppaths {
 // The application folder (program, deployment file, template archives). Never fails, never empty.
 std::string AppDir();
 
+// AppDir's rule for a given executable path and working directory (each absent when the platform
+// could not tell it). AppDir passes the running process's own; tests pass made-up layouts.
+std::string ResolveAppDir(const std::optional<std::string>& exePath,
+                          const std::optional<std::string>& workDir);
+
 // "portable" or "installed"; read once per process from the deployment file next to the program.
 // On failure the error carries the reason (the mode is then "portable").
 struct ModeResult {
@@ -19,18 +24,22 @@ struct ModeResult {
 };
 ModeResult DeploymentMode();
 
+// The per-user data folder of installed mode (not created here).
 Result<std::string> InstalledDataDir();
+// The data folder: the application folder in portable mode, InstalledDataDir in installed mode.
 Result<std::string> DataDir();
 Result<std::string> FoodsDir();
 Result<std::string> MenusDir();
 Result<std::string> NationsFile();
+// The settings file; adopts a legacy settings file (copied, never moved) when the file is missing.
 Result<std::string> SettingsFilePath();
 
 // Creates the data folder, seeds it from the template archives, migrates an older layout and
 // creates Foods and Menus. Idempotent; serialised by one process-wide lock.
 Result<std::string> PrepareDataDirectories();
 
-// Copies `source` to `target`, creating the target's parent folders.
+// Copies `source` to `target`, creating the target's parent folders. The target is replaced
+// atomically: a failed copy leaves no partial file and keeps an existing target as it was.
 Result<void> CopyFile(const std::string& source, const std::string& target);
 
 // Test harness only: makes `dir` the application folder ("" restores the normal rule).

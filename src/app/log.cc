@@ -1,0 +1,62 @@
+// The start-up log file: where it lies, its entries and its reset at every start.
+#include "app/log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+namespace corvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLogName = "CorvaneMealPlanner.startup.log";
+
+void writeEntry(int flags, std::string_view message) {
+  std::string line = LogTimestamp();
+  line += ' ';
+  line += message;
+  line += '\n';
+  int fd = ::open(startupLogPath().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+  if (fd < 0) return;
+  // One write per entry, so entries of concurrent threads never interleave.
+  const char* p = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string startupLogPath() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && exe.has_parent_path()) return (exe.parent_path() / kLogName).string();
+  const char* tmp = std::getenv("TMPDIR");
+  return (fs::path(tmp && *tmp ? tmp : "/tmp") / kLogName).string();
+}
+
+std::string LogTimestamp() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  ::localtime_r(&now.tv_sec, &local);
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", local.tm_year + 1900, local.tm_mon + 1,
+                     local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec / 1000000);
+}
+
+void LogStartup(std::string_view message) { writeEntry(O_APPEND, message); }
+
+void ResetStartupLog() { writeEntry(O_TRUNC, "=== start ==="); }
+
+}  // namespace corvane::app

@@ -1,0 +1,329 @@
+// Runs copies of the built program (and of a stand-in with desktop hooks) in scratch folders and
+// checks what a user sees: output, exit status and the start-up log.
+#include "app/startup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace corvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when a signal ended the process
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs `exe` with exactly `args`; its output streams are captured through files in `scratch`.
+[[maybe_unused]] RunResult RunProgram(const fs::path& scratch, const fs::path& exe,
+                                      const std::vector<std::string>& args,
+                                      const std::map<std::string, std::string>& env = {}) {
+  fs::path outFile = scratch / "stdout.txt";
+  fs::path errFile = scratch / "stderr.txt";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(exe.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  RunResult r;
+  if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
+  r.out = Slurp(outFile);
+  r.err = Slurp(errFile);
+  return r;
+}
+
+// The messages of the log's entries; lines that do not begin with a timestamp continue the entry before.
+std::vector<std::string> LogMessages(const std::string& log) {
+  static const std::regex kEntry(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (.*)$)");
+  std::vector<std::string> messages;
+  std::istringstream in(log);
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (std::regex_match(line, m, kEntry))
+      messages.push_back(m[1]);
+    else if (!messages.empty())
+      messages.back() += "\n" + line;
+    else
+      messages.push_back("<no timestamp> " + line);
+  }
+  return messages;
+}
+
+const std::string kRootHelp =
+    "Corvane Meal Planner\n"
+    "\n"
+    "Usage:\n"
+    "  CorvaneMealPlanner [flags]\n"
+    "  CorvaneMealPlanner [command]\n"
+    "\n"
+    "Available Commands:\n"
+    "  completion   Generate the autocompletion script for the specified shell\n"
+    "  help         Help about any command\n"
+    "  prepare-data Create data folders and expand FoodTemplates.7z / MenuTemplates.7z into Foods/Menus if "
+    "missing\n"
+    "\n"
+    "Flags:\n"
+    "      --debug   Enable webview developer tools\n"
+    "  -h, --help    help for CorvaneMealPlanner\n"
+    "\n"
+    "Use \"CorvaneMealPlanner [command] --help\" for more information about a command.\n";
+
+const std::string kPrepareDataHelp =
+    "Create data folders and expand FoodTemplates.7z / MenuTemplates.7z into Foods/Menus if missing\n"
+    "\n"
+    "Usage:\n"
+    "  CorvaneMealPlanner prepare-data [flags]\n"
+    "\n"
+    "Flags:\n"
+    "  -h, --help   help for prepare-data\n";
+
+// A scratch folder holding a copy of the program (so its log and data stay in the folder).
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("startup_test_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "app");
+    program_ = dir_ / "app" / "CorvaneMealPlanner";
+    fs::copy_file(CORVANE_PROGRAM, program_);
+    probe_ = dir_ / "app" / "startup_probe";
+    fs::copy_file(CORVANE_STARTUP_PROBE, probe_);
+    env_ = {{"LOCALAPPDATA", (dir_ / "local").string()}};
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env = {}) const {
+    return app::RunProgram(dir_, exe, args, env);
+  }
+  std::string Log() const { return Slurp(dir_ / "app" / "CorvaneMealPlanner.startup.log"); }
+  std::vector<std::string> Messages() const { return LogMessages(Log()); }
+  std::string ArgsEntry(const fs::path& exe, const std::vector<std::string>& args) const {
+    std::vector<std::string> all{exe.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return "building command args=" + QuoteArgs(all);
+  }
+
+  fs::path dir_;
+  fs::path program_;
+  fs::path probe_;
+  std::map<std::string, std::string> env_;
+};
+
+TEST_F(StartupTest, HelpPrintsTheHelpScreenAndLogsEveryStep) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"help"}, {"--debug", "--help"}}) {
+    SCOPED_TRACE(args.front());
+    RunResult r = RunProgram(program_, args, env_);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kRootHelp);
+    EXPECT_THAT(r.err, IsEmpty());
+    EXPECT_THAT(Messages(), ElementsAre("=== start ===", "main enter", ArgsEntry(program_, args), "executing",
+                                        "execute returned nil", "main exit"));
+  }
+}
+
+TEST_F(StartupTest, SubcommandHelp) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"prepare-data", "--help"},
+                                               {"prepare-data", "-h"},
+                                               {"help", "prepare-data"},
+                                               {"--help", "prepare-data"}}) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    RunResult r = RunProgram(program_, args, env_);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kPrepareDataHelp);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "app" / "Foods"));  // asking for help prepares nothing
+}
+
+TEST_F(StartupTest, PrepareDataPrintsTheDataFolderAndCreatesIt) {
+  RunResult portable = RunProgram(program_, {"prepare-data"}, env_);
+  EXPECT_EQ(portable.status, 0) << portable.err;
+  EXPECT_EQ(portable.out, (dir_ / "app").string() + "\n");
+  EXPECT_TRUE(fs::is_directory(dir_ / "app" / "Foods"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "app" / "Menus"));
+  EXPECT_THAT(Messages(), ElementsAre("=== start ===", "main enter", ArgsEntry(program_, {"prepare-data"}),
+                                      "executing", "execute returned nil", "main exit"));
+
+  std::ofstream(dir_ / "app" / "CorvaneMealPlanner.deploy.json") << R"({"deployment": "installed"})";
+  RunResult installed = RunProgram(program_, {"prepare-data"}, env_);
+  fs::path data = dir_ / "local" / "Corvane Connection" / "CorvaneMealPlanner";
+  EXPECT_EQ(installed.status, 0) << installed.err;
+  EXPECT_EQ(installed.out, data.string() + "\n");
+  EXPECT_TRUE(fs::is_directory(data / "Foods"));
+  EXPECT_TRUE(fs::is_directory(data / "Menus"));
+}
+
+TEST_F(StartupTest, CommandLineErrorsEndWithStatusOneAndNoUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string deployFile;  // written next to the program when not empty
+    std::string message;
+    bool usageHint;
+  };
+  const Case cases[] = {
+      {{"prepare-data", "--debug"}, "", "unknown flag: --debug", false},
+      {{"foo"}, "", "unknown command \"foo\" for \"CorvaneMealPlanner\"", true},
+      {{"--verbose"}, "", "unknown flag: --verbose", false},
+      {{"-x"}, "", "unknown shorthand flag: 'x' in -x", false},
+      {{"prepare-data", "foo"}, "", "unknown command \"foo\" for \"CorvaneMealPlanner prepare-data\"", false},
+      {{}, "", "the desktop window is not available in this build", false},
+      {{"prepare-data"}, "installed", "parse ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    fs::remove(dir_ / "app" / "CorvaneMealPlanner.deploy.json");
+    if (!c.deployFile.empty()) std::ofstream(dir_ / "app" / "CorvaneMealPlanner.deploy.json") << c.deployFile;
+    RunResult r = RunProgram(program_, c.args, env_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.out, IsEmpty());
+    std::string errorLine = "Error: " + c.message;
+    EXPECT_THAT(r.err, StartsWith(errorLine));
+    EXPECT_EQ(r.err.find("Run 'CorvaneMealPlanner --help' for usage.\n") != std::string::npos, c.usageHint);
+    EXPECT_THAT(r.err, ::testing::Not(HasSubstr("Usage:")));
+    EXPECT_THAT(r.err, ::testing::ContainsRegex("\n[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "));
+    auto messages = Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_THAT(messages[messages.size() - 2], StartsWith("execute error: " + c.message));
+    EXPECT_EQ(messages.back(), "main exit");
+  }
+}
+
+TEST_F(StartupTest, LogStartsAfreshAndKeepsArgumentsReadable) {
+  RunProgram(program_, {"--help"}, env_);
+  std::vector<std::string> args{"a\"b\\c", "tab\there", "caf\u00e9", std::string("bad\xff")};
+  RunProgram(program_, args, env_);
+  auto messages = Messages();
+  ASSERT_GE(messages.size(), 3u);
+  EXPECT_EQ(messages[0], "=== start ===");
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "=== start ==="), 1);
+  EXPECT_EQ(messages[2], "building command args=[\"" + program_.string() +
+                             "\" \"a\\\"b\\\\c\" \"tab\\there\" \"caf\u00e9\" \"bad\\xff\"]");
+}
+
+TEST_F(StartupTest, UnwritableLogChangesNothingElse) {
+  fs::create_directories(dir_ / "app" / "CorvaneMealPlanner.startup.log");  // cannot be opened as a file
+  RunResult r = RunProgram(program_, {"--help"}, env_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kRootHelp);
+  EXPECT_THAT(r.err, IsEmpty());
+}
+
+TEST_F(StartupTest, CompletionScripts) {
+  RunResult bash = RunProgram(program_, {"completion", "bash"}, env_);
+  ASSERT_EQ(bash.status, 0);
+  std::ofstream(dir_ / "complete.bash") << bash.out;
+  // Completes like a user pressing Tab after the words typed so far.
+  auto complete = [&](const std::string& words) {
+    std::string script = "source '" + (dir_ / "complete.bash").string() + "'; COMP_WORDS=(" + words +
+                         "); COMP_CWORD=$((${#COMP_WORDS[@]}-1)); __CorvaneMealPlanner_complete; echo "
+                         "\"${COMPREPLY[*]}\"";
+    std::ofstream(dir_ / "run.sh") << script;
+    return RunProgram("/bin/bash", {(dir_ / "run.sh").string()}).out;
+  };
+  EXPECT_EQ(complete("CorvaneMealPlanner prep"), "prepare-data\n");
+  EXPECT_EQ(complete("CorvaneMealPlanner --"), "--debug --help\n");
+  EXPECT_EQ(complete("CorvaneMealPlanner --debug completion ''"), "bash fish zsh --help -h\n");
+  EXPECT_EQ(complete("CorvaneMealPlanner help p"), "prepare-data\n");
+  EXPECT_EQ(complete("CorvaneMealPlanner prepare-data ''"), "--help -h\n");
+  for (const std::string shell : {"zsh", "fish"}) {
+    RunResult r = RunProgram(program_, {"completion", shell}, env_);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(r.out, HasSubstr("prepare-data"));
+    EXPECT_THAT(r.out, HasSubstr("Enable webview developer tools"));
+  }
+  RunResult none = RunProgram(program_, {"completion"}, env_);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_THAT(none.out, HasSubstr("Available Commands:\n  bash"));
+}
+
+TEST_F(StartupTest, CrashOnTheMainThreadIsLoggedWithItsStackAndReported) {
+  RunResult r = RunProgram(probe_, {}, {{"CORVANE_PROBE", "throw"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.err, HasSubstr("REPORTED: panic: probe exploded\n"));
+  auto messages = Messages();
+  ASSERT_GE(messages.size(), 4u);
+  const std::string& panic = messages[messages.size() - 3];
+  EXPECT_THAT(panic, StartsWith("panic: probe exploded\n"));
+  EXPECT_THAT(panic, HasSubstr("probeExplode"));  // the thrower's frame, not the catcher's
+  EXPECT_THAT(messages[messages.size() - 2], StartsWith("reported: panic: probe exploded"));
+  EXPECT_EQ(messages.back(), "main exit");
+}
+
+TEST_F(StartupTest, DesktopRoadOutcomes) {
+  RunResult ok = RunProgram(probe_, {"--debug"}, {{"CORVANE_PROBE", "ok"}});
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_THAT(Messages(), ::testing::Contains("gui debug=true"));
+  RunProgram(probe_, {}, {{"CORVANE_PROBE", "ok"}});
+  EXPECT_THAT(Messages(), ::testing::Contains("gui debug=false"));
+
+  RunResult failed = RunProgram(probe_, {}, {{"CORVANE_PROBE", "fail"}});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_THAT(failed.err, StartsWith("Error: failed to create webview window: no display\n"));
+  auto messages = Messages();
+  ASSERT_GE(messages.size(), 3u);
+  EXPECT_THAT(std::vector<std::string>(messages.end() - 3, messages.end()),
+              ElementsAre("execute error: failed to create webview window: no display",
+                          "reported: failed to create webview window: no display", "main exit"));
+}
+
+TEST_F(StartupTest, FatalSignalLeavesAPanicEntry) {
+  RunResult r = RunProgram(probe_, {}, {{"CORVANE_PROBE", "segv"}});
+  EXPECT_EQ(r.signal, SIGSEGV);
+  auto messages = Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_THAT(messages.back(), StartsWith("panic: fatal signal SIGSEGV"));
+}
+
+TEST_F(StartupTest, EntriesFromManyThreadsStayWhole) {
+  RunResult r = RunProgram(probe_, {}, {{"CORVANE_PROBE", "threads"}});
+  ASSERT_EQ(r.status, 0);
+  static const std::regex kThreadEntry(R"(thread \d entry \d+ x{100})");
+  int entries = 0;
+  for (const std::string& m : Messages()) {
+    if (m.starts_with("thread ")) {
+      ++entries;
+      EXPECT_TRUE(std::regex_match(m, kThreadEntry)) << m;
+    }
+  }
+  EXPECT_EQ(entries, 8 * 500);
+}
+
+}  // namespace
+}  // namespace corvane::app
