@@ -203,7 +203,8 @@ TEST_F(StartupTest, CommandLineErrorsEndWithStatusOneAndNoUsage) {
       {{"--verbose"}, "", "unknown flag: --verbose", false},
       {{"-x"}, "", "unknown shorthand flag: 'x' in -x", false},
       {{"prepare-data", "foo"}, "", "unknown command \"foo\" for \"CorvaneMealPlanner prepare-data\"", false},
-      {{}, "", "the desktop window is not available in this build", false},
+      // The copied program has no web-view library beside it: the GUI road fails to make its window.
+      {{}, "", "failed to create webview window: webview: failed to load native library: ", false},
       {{"prepare-data"}, "installed", "parse ", false},
   };
   for (const Case& c : cases) {

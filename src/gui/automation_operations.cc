@@ -1,0 +1,62 @@
+// Operations that exist only for end-to-end tests, bound when automation is allowed.
+#include "gui/automation_operations.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+namespace corvane::gui {
+namespace {
+
+using nlohmann::json;
+
+app::CallResult failure(const std::string& message) { return {-1, json(message).dump()}; }
+
+// Decodes the argument array, checks its length, and runs `body` with it; reader errors reject.
+template <class Body>
+app::CallResult withArgs(std::string_view argsJson, std::size_t count, Body body) {
+  try {
+    const json args = json::parse(argsJson);
+    if (!args.is_array()) return failure("arguments are not a JSON array");
+    if (args.size() != count) return failure("function arguments mismatch");
+    return body(args);
+  } catch (const json::exception& e) {
+    return failure(e.what());
+  }
+}
+
+}  // namespace
+
+bool AutomationAllowed() {
+  const char* value = std::getenv("CORVANE_AUTOMATION");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+std::vector<app::BoundOperation> AutomationOperations() {
+  return {
+      {"test_echo",
+       [](std::string_view argsJson) {
+         return withArgs(argsJson, 1, [](const json& args) {
+           const std::string text = args[0].is_null() ? "" : args[0].get<std::string>();
+           return app::CallResult{0, json(text).dump()};
+         });
+       }},
+      {"test_fail",
+       [](std::string_view argsJson) {
+         return withArgs(argsJson, 0, [](const json&) { return failure("failure on request"); });
+       }},
+      {"test_delayed",
+       [](std::string_view argsJson) {
+         return withArgs(argsJson, 1, [](const json& args) {
+           const double ms = args[0].is_null() ? 0.0 : args[0].get<double>();
+           std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+           return app::CallResult{0, json{{"slept", ms}}.dump()};
+         });
+       }},
+  };
+}
+
+}  // namespace corvane::gui

@@ -1,0 +1,82 @@
+// The main window as the operations see it: work on the UI thread, the save dialog, the reveal.
+#include "gui/main_window.h"
+
+#include <utility>
+
+#include "app/log.h"
+
+namespace corvane::gui {
+
+void MainWindow::SetPlacement(const WindowPlacement& placement) {
+  std::lock_guard lock(mu_);
+  placement_ = placement;
+}
+
+void MainWindow::SetCloseSplash(std::function<void()> closeSplash) {
+  std::lock_guard lock(mu_);
+  closeSplash_ = std::move(closeSplash);
+}
+
+void MainWindow::Attach(WebView* view, void* hostWindow) {
+  std::lock_guard lock(mu_);
+  view_ = view;
+  hostWindow_ = hostWindow;
+}
+
+void MainWindow::Detach() {
+  std::lock_guard lock(mu_);
+  view_ = nullptr;
+  hostWindow_ = nullptr;
+  ended_ = true;
+}
+
+void MainWindow::RunOnUIThread(std::function<void()> job) {
+  std::lock_guard lock(mu_);
+  if (view_ != nullptr) view_->Dispatch(std::move(job));
+}
+
+Result<std::string> MainWindow::SaveFileDialog(const std::string&, const std::string&) {
+  return Fail("no window dialog yet");
+}
+
+void MainWindow::StartReveal() {
+  std::call_once(revealOnce_, [this] {
+    std::unique_lock lock(mu_);
+    if (ended_) return;  // the window is gone: nothing left to show
+    app::LogStartup("revealUI begin");
+    if (view_ != nullptr) {
+      view_->Dispatch([this] { revealOnUIThread(); });
+      return;
+    }
+    lock.unlock();
+    revealOnUIThread();
+  });
+}
+
+void MainWindow::revealOnUIThread() {
+  WebView* view;
+  void* target;
+  WindowPlacement placement;
+  std::function<void()> closeSplash;
+  {
+    std::lock_guard lock(mu_);
+    if (ended_) return;
+    view = view_;
+    target = hostWindow_ != nullptr ? hostWindow_ : (view_ != nullptr ? view_->Window() : nullptr);
+    placement = placement_;
+    closeSplash = closeSplash_;
+  }
+  // Runs on the UI thread, the only thread that ends the view, so `view` stays valid here.
+  if (view != nullptr && target != nullptr) {
+    if (placement.width <= 0) placement.width = 1280;
+    if (placement.height <= 0) placement.height = 800;
+    view->SetSize(placement.width, placement.height);
+    SetWindowClientPlacement(target, placement);
+  }
+  ShowNativeWindow(target);
+  if (closeSplash) closeSplash();
+  ShowNativeWindow(target);
+  app::LogStartup("revealUI done");
+}
+
+}  // namespace corvane::gui

@@ -1,0 +1,42 @@
+// The main window as the operations see it: work on the UI thread, the save dialog, the reveal.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "app/binding.h"
+#include "gui/web_view.h"
+#include "gui/window_steps.h"
+
+namespace corvane::gui {
+
+// Lives for the whole GUI road; used from the UI thread, call threads and the reveal timer.
+// `mu_` guards every member below it; it is never held while window work runs.
+class MainWindow final : public app::WindowHost {
+ public:
+  // Start-up facts, set on the UI thread before the message loop runs.
+  void SetPlacement(const WindowPlacement& placement);
+  void SetCloseSplash(std::function<void()> closeSplash);
+  void Attach(WebView* view, void* hostWindow);
+  // The message loop has ended: from now on the reveal and UI work do nothing.
+  void Detach();
+
+  void RunOnUIThread(std::function<void()> job) override;
+  Result<std::string> SaveFileDialog(const std::string& title, const std::string& proposedName) override;
+  // The reveal: shows the main window and closes the splash screen. Only the first call acts.
+  void StartReveal() override;
+
+ private:
+  void revealOnUIThread();
+
+  std::once_flag revealOnce_;
+  std::mutex mu_;
+  WebView* view_ = nullptr;
+  void* hostWindow_ = nullptr;
+  bool ended_ = false;
+  WindowPlacement placement_;
+  std::function<void()> closeSplash_;
+};
+
+}  // namespace corvane::gui

@@ -1,0 +1,153 @@
+// The program's web view: one object over our web-view library, with bound operations and dispatch.
+#include "gui/web_view.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "gui/webview_library.h"
+
+namespace corvane::gui {
+
+// What the view shares with call threads and the library's callbacks. `mu` guards `handle` and the
+// two tables; it is never held while an operation or a dispatched job runs. Lives as long as the
+// WebView or any call thread still working.
+struct WebView::Shared {
+  // Handed back by the library to the bind callback: which name was called.
+  struct BoundName {
+    Shared* shared;
+    std::string name;
+  };
+  // Handed back by the library to the dispatch callback: which job to run.
+  struct Ticket {
+    Shared* shared;
+    std::uint64_t id;
+  };
+
+  const WebViewApi* api = nullptr;
+  std::mutex mu;
+  webview_t handle = nullptr;  // null once destroyed
+  std::map<std::string, std::pair<std::unique_ptr<BoundName>, app::CallHandler>> bound;
+  std::map<std::uint64_t, std::pair<std::unique_ptr<Ticket>, std::function<void()>>> waiting;
+  std::uint64_t nextTicket = 0;
+  std::weak_ptr<Shared> weakSelf;
+
+  // Sends a call's answer to the page, unless the view is gone.
+  void Answer(const std::string& seq, const app::CallResult& result) {
+    std::lock_guard lock(mu);
+    if (handle != nullptr) api->webview_return(handle, seq.c_str(), result.status, result.json.c_str());
+  }
+};
+
+namespace {
+
+using Shared = WebView::Shared;
+
+// A bound call arrives on the UI thread; the operation runs on a thread of its own so the UI
+// thread never waits for it.
+void onCall(const char* seq, const char* req, void* arg) {
+  auto* bound = static_cast<Shared::BoundName*>(arg);
+  Shared& shared = *bound->shared;
+  app::CallHandler handler;
+  {
+    std::lock_guard lock(shared.mu);
+    const auto found = shared.bound.find(bound->name);
+    if (found == shared.bound.end()) return;
+    handler = found->second.second;
+  }
+  std::thread([keep = shared.weakSelf.lock(), handler = std::move(handler), seq = std::string(seq),
+               args = std::string(req)] {
+    keep->Answer(seq, handler(args));
+  }).detach();
+}
+
+// A dispatched job, on the UI thread: runs once and is forgotten.
+void onDispatch(webview_t, void* arg) {
+  auto* ticket = static_cast<Shared::Ticket*>(arg);
+  Shared& shared = *ticket->shared;
+  std::function<void()> job;
+  {
+    std::lock_guard lock(shared.mu);
+    const auto found = shared.waiting.find(ticket->id);
+    if (found == shared.waiting.end()) return;
+    job = std::move(found->second.second);
+    shared.waiting.erase(found);  // frees the ticket too
+  }
+  job();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WebView>> WebView::Create(bool debug, void* parentWindow) {
+  auto api = WebViewLibrary();
+  if (!api) return Fail(api.error());
+  webview_t handle = (*api)->webview_create(debug ? 1 : 0, parentWindow);
+  if (handle == nullptr) return Fail("webview: failed to create window");
+  auto shared = std::make_shared<Shared>();
+  shared->api = *api;
+  shared->handle = handle;
+  shared->weakSelf = shared;
+  return std::unique_ptr<WebView>(new WebView(std::move(shared)));
+}
+
+WebView::WebView(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+WebView::~WebView() {
+  webview_t handle;
+  {
+    std::lock_guard lock(shared_->mu);
+    handle = std::exchange(shared_->handle, nullptr);
+    shared_->waiting.clear();
+  }
+  // Outside the lock: destroying may run GTK callbacks, and call threads only queue their answers.
+  shared_->api->webview_destroy(handle);
+}
+
+void WebView::Run() { shared_->api->webview_run(shared_->handle); }
+
+void WebView::Dispatch(std::function<void()> job) {
+  std::lock_guard lock(shared_->mu);
+  if (shared_->handle == nullptr) return;
+  const std::uint64_t id = ++shared_->nextTicket;
+  auto ticket = std::make_unique<Shared::Ticket>(Shared::Ticket{shared_.get(), id});
+  Shared::Ticket* arg = ticket.get();
+  shared_->waiting.emplace(id, std::make_pair(std::move(ticket), std::move(job)));
+  shared_->api->webview_dispatch(shared_->handle, onDispatch, arg);
+}
+
+void* WebView::Window() const { return shared_->api->webview_get_window(shared_->handle); }
+
+void WebView::SetTitle(const std::string& title) {
+  shared_->api->webview_set_title(shared_->handle, title.c_str());
+}
+
+void WebView::SetSize(int width, int height) {
+  shared_->api->webview_set_size(shared_->handle, width, height, WEBVIEW_HINT_NONE);
+}
+
+void WebView::Navigate(const std::string& url) {
+  shared_->api->webview_navigate(shared_->handle, url.c_str());
+}
+
+void WebView::Init(const std::string& script) { shared_->api->webview_init(shared_->handle, script.c_str()); }
+
+Result<void> WebView::Bind(const std::string& name, app::CallHandler handler) {
+  Shared::BoundName* arg;
+  {
+    std::lock_guard lock(shared_->mu);
+    if (shared_->bound.contains(name)) return Fail("function name already bound");
+    auto entry = std::make_unique<Shared::BoundName>(Shared::BoundName{shared_.get(), name});
+    arg = entry.get();
+    shared_->bound.emplace(name, std::make_pair(std::move(entry), std::move(handler)));
+  }
+  if (shared_->api->webview_bind(shared_->handle, name.c_str(), onCall, arg) != 0) {
+    std::lock_guard lock(shared_->mu);
+    shared_->bound.erase(name);
+    return Fail("the web view refused the name");
+  }
+  return {};
+}
+
+}  // namespace corvane::gui

@@ -1,0 +1,47 @@
+// The program's web view: one object over our web-view library, with bound operations and dispatch.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/binding.h"
+#include "base/error.h"
+
+namespace corvane::gui {
+
+class WebView {
+ public:
+  // Loads the library on first use and creates the view on the calling thread, which becomes the
+  // UI thread. `parentWindow` is a GtkWindow to fill, or null for a window of the view's own.
+  static Result<std::unique_ptr<WebView>> Create(bool debug, void* parentWindow);
+
+  // Destroys the view (UI thread). Later dispatches and call answers are dropped.
+  ~WebView();
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+
+  // Runs the main loop until the window is gone.
+  void Run();
+  // Runs `job` once on the UI thread; returns at once. Any thread.
+  void Dispatch(std::function<void()> job);
+  // The GtkWindow that holds the view, or null once it was closed.
+  void* Window() const;
+  void SetTitle(const std::string& title);
+  void SetSize(int width, int height);
+  void Navigate(const std::string& url);
+  // A script for every later document, run before the document's own scripts.
+  void Init(const std::string& script);
+  // Makes window.<name> call `handler` on a thread of its own; the answer settles the page's
+  // promise. Fails with "function name already bound" for a name bound before.
+  Result<void> Bind(const std::string& name, app::CallHandler handler);
+
+  // Internal state shared with call threads (defined in web_view.cc).
+  struct Shared;
+
+ private:
+  explicit WebView(std::shared_ptr<Shared> shared);
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace corvane::gui

@@ -1,0 +1,27 @@
+// The loopback HTTP server that gives the web view the built-in page tree.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "base/error.h"
+#include "embed/embed.h"
+
+namespace corvane::uiserver {
+
+// A running server: the address the web view opens first, and the operation that stops it.
+// `stop` closes the listener and every open connection, then returns; calling it again does nothing.
+// The server also stops when the last copy of `stop` is destroyed.
+struct RunningServer {
+  std::string url;  // "http://127.0.0.1:<port>/index.html"
+  std::function<void()> stop;
+};
+
+// Serves the page tree built into the program on 127.0.0.1 at a port the system picks.
+// The listener is open when this returns; requests are served on the server's own threads.
+Result<RunningServer> StartEmbeddedUIServer();
+
+// The same over any tree (tests serve a small fixture). The tree must outlive the server.
+Result<RunningServer> StartUIServer(const embed::Bundle& tree);
+
+}  // namespace corvane::uiserver

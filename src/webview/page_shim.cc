@@ -1,0 +1,115 @@
+// The script our web view puts into every top-level document: the bound functions' promises.
+#include "webview/page_shim.h"
+
+#include <fmt/format.h>
+
+namespace corvane::webview {
+
+std::string JsString(std::string_view text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '<':
+        out += "\\u003c";
+        break;
+      case '>':
+        out += "\\u003e";
+        break;
+      case '&':
+        out += "\\u0026";
+        break;
+      default:
+        if (c < 0x20) {
+          out += fmt::format("\\u{:04x}", c);
+        } else {
+          out += ch;
+        }
+    }
+  }
+  // U+2028 and U+2029 end a line in older JavaScript; escape them too.
+  for (std::size_t at; (at = out.find("\xE2\x80\xA8")) != std::string::npos;) out.replace(at, 3, "\\u2028");
+  for (std::size_t at; (at = out.find("\xE2\x80\xA9")) != std::string::npos;) out.replace(at, 3, "\\u2029");
+  return out + "\"";
+}
+
+std::string PageShim(std::string_view token) {
+  // Runs at document start in the top frame only. The token lives in this closure: other frames
+  // cannot read it, so their messages are dropped by the native side.
+  return fmt::format(R"JS((function () {{
+  'use strict';
+  if (window.__corvaneNative) return;
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[{channel}];
+  if (!channel) return;
+  const token = {token};
+  const bytes = new Uint8Array(8);
+  crypto.getRandomValues(bytes);
+  const documentId = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+  const pending = new Map();
+  let counter = 0;
+  function call(name, args) {{
+    return new Promise(function (resolve, reject) {{
+      const seq = documentId + '.' + (++counter);
+      let text;
+      try {{
+        text = JSON.stringify(args);
+      }} catch (err) {{
+        reject(err);
+        return;
+      }}
+      pending.set(seq, {{ resolve: resolve, reject: reject }});
+      try {{
+        channel.postMessage({{ token: token, name: name, seq: seq, args: text }});
+      }} catch (err) {{
+        pending.delete(seq);
+        reject(err);
+      }}
+    }});
+  }}
+  Object.defineProperty(window, '__corvaneNative', {{
+    value: Object.freeze({{
+      bind: function (name) {{
+        window[name] = function () {{
+          return call(name, Array.prototype.slice.call(arguments));
+        }};
+      }},
+      settle: function (seq, status, result) {{
+        const waiting = pending.get(seq);
+        if (!waiting) return;
+        pending.delete(seq);
+        let value;
+        try {{
+          value = JSON.parse(result);
+        }} catch (err) {{
+          value = result;
+        }}
+        if (status === 0) waiting.resolve(value);
+        else waiting.reject(value);
+      }},
+    }}),
+  }});
+}})();
+)JS",
+                     fmt::arg("channel", JsString(kMessageChannel)), fmt::arg("token", JsString(token)));
+}
+
+std::string BindScript(std::string_view name) {
+  return fmt::format("window.__corvaneNative && window.__corvaneNative.bind({});", JsString(name));
+}
+
+}  // namespace corvane::webview
