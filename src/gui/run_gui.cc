@@ -102,7 +102,9 @@ Result<void> RunGUI(bool debug) {
   if (auto prepared = apppaths::PrepareDataDirectories(); !prepared) return Fail(prepared.error());
   LogStartup(fmt::format("data dirs ready appDir={}", apppaths::AppDir()));
 
-  void* hostWindow = CreateWebViewHostWindowPlaced(placement);
+  std::function<void()> closeHost;
+  void* hostWindow = CreateWebViewHostWindowPlaced(placement, &closeHost);
+  if (closeHost) cleanups.Add(closeHost);
   LogStartup(fmt::format("host window created hwnd={}", hostWindow != nullptr));
 
   LogStartup(hostWindow != nullptr ? "creating webview as child of host window"
@@ -118,6 +120,7 @@ Result<void> RunGUI(bool debug) {
   cleanups.Add([&window] { window->Detach(); });
   LogStartup("webview created");
   window->Attach(view.get(), hostWindow);
+  if (hostWindow != nullptr) InstallHostCloseHook();
 
   const app::Meta& meta = app::CurrentMeta();
   view->SetTitle(meta.Name + " v" + meta.Version);

@@ -1,0 +1,33 @@
+// Writes a PNG of the whole X screen (or of one rectangle of it), for the end-to-end tests.
+//
+//   corvane_x_screenshot <file.png> [x y width height]
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 6) {
+    std::fprintf(stderr, "usage: corvane_x_screenshot <file.png> [x y width height]\n");
+    return 2;
+  }
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "corvane_x_screenshot: cannot open the display\n");
+    return 1;
+  }
+  GdkWindow* root = gdk_get_default_root_window();
+  int x = 0, y = 0, w = gdk_window_get_width(root), h = gdk_window_get_height(root);
+  if (argc == 6) {
+    x = std::atoi(argv[2]);
+    y = std::atoi(argv[3]);
+    w = std::atoi(argv[4]);
+    h = std::atoi(argv[5]);
+  }
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, x, y, w, h);
+  if (shot == nullptr || !gdk_pixbuf_save(shot, argv[1], "png", nullptr, nullptr)) {
+    std::fprintf(stderr, "corvane_x_screenshot: cannot capture or write %s\n", argv[1]);
+    return 1;
+  }
+  g_object_unref(shot);
+  return 0;
+}
