@@ -9,5 +9,7 @@ echo "== C++ tests"
 ctest --test-dir "$root/build" --output-on-failure -j2 || status=1
 echo "== Template data check"
 python3 "$root/tests/templates/check_templates.py" || status=1
+echo "== End-to-end tests (the real program in its web view, under Xvfb)"
+xvfb-run -a "$root/tests/e2e/run.sh" || status=1
 
 exit $status

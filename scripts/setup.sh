@@ -9,12 +9,18 @@ DEB_PACKAGES=(
   libfmt-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev libssl-dev libarchive-dev libcpp-httplib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  nodejs npm xvfb xauth webkit2gtk-driver xdotool
+  xvfb xauth webkit2gtk-driver xdotool
   python3 iso-codes
 )
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+# Node.js may come from another source than Debian (its own npm included): only ask apt for it when
+# there is no node or npm at all, since Debian's npm conflicts with such builds.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  DEB_PACKAGES+=(nodejs npm)
+fi
 
 missing=()
 for p in "${DEB_PACKAGES[@]}"; do

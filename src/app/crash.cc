@@ -118,7 +118,9 @@ void onFatalSignal(int sig) {
   line.add(what);
   line.add("\n");
   (void)!::write(STDERR_FILENO, line.data, line.size);
-  // The handler was reset on entry; re-raising lets the default action end the process.
+  // Another library (JavaScriptCore) may have installed its own handler that chains to ours, so
+  // SA_RESETHAND alone does not restore the default: set it here, then re-raise to end the process.
+  ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
 

@@ -88,6 +88,8 @@ Result<void> RunGUI(bool debug) {
   LogStartup(fmt::format("placement x={} y={} w={} h={} (work {},{} {}x{})", placement.x, placement.y,
                          placement.width, placement.height, work.x, work.y, work.width, work.height));
 
+  // Declared before the clean-ups, so they outlive them: clean-ups may refer to them.
+  std::unique_ptr<WebView> view;
   Cleanups cleanups;
   const std::function<void()> closeSplash = ShowStartupSplashPlaced(placement);
   window->SetCloseSplash(closeSplash);
@@ -114,7 +116,7 @@ Result<void> RunGUI(bool debug) {
     if (auto deps = EnsureNativeWebViewDeps(); !deps) return deps;
     return Fail(Wrap("failed to create webview window", created.error()));
   }
-  std::unique_ptr<WebView> view = std::move(*created);
+  view = std::move(*created);
   cleanups.Add([&view] { view.reset(); });
   // Runs before the view is destroyed: no reveal or UI work reaches a view that is going away.
   cleanups.Add([&window] { window->Detach(); });

@@ -1,0 +1,83 @@
+// Bound calls from the page: answers, rejections, argument checks and answers from worker threads.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { startSession, waitForReady } from './harness.mjs';
+
+// Calls window.pywebview.api[name](...args) in the page; reports how the promise settled.
+function callInPage(driver, name, args) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const [name, args] = [arguments[0], arguments[1]];
+     window.pywebview.api[name](...args).then(
+       (value) => done({ resolved: value === undefined ? '<undefined>' : value }),
+       (reason) => done({ rejected: reason === undefined ? '<undefined>' : reason }));`,
+    name,
+    args,
+  );
+}
+
+test('a bound call round-trips its answer, its error and the argument checks', async () => {
+  const session = await startSession();
+  try {
+    const { driver } = session;
+    await waitForReady(driver);
+    const tricky = 'héllo "quoted" \\ </script> \u2028 ok';
+    const cases = [
+      { name: 'test_echo', args: [tricky], want: { resolved: tricky } },
+      { name: 'test_echo', args: [null], want: { resolved: '' } },
+      { name: 'test_fail', args: [], want: { rejected: 'failure on request' } },
+      { name: 'test_echo', args: [], want: { rejected: 'function arguments mismatch' } },
+      { name: 'test_echo', args: ['a', 'b'], want: { rejected: 'function arguments mismatch' } },
+      { name: 'test_fail', args: [1], want: { rejected: 'function arguments mismatch' } },
+    ];
+    for (const c of cases) {
+      assert.deepEqual(await callInPage(driver, c.name, c.args), c.want, `${c.name}(${JSON.stringify(c.args)})`);
+    }
+    // A number where text is expected: rejected with the JSON reader's message.
+    const wrongKind = await callInPage(driver, 'test_echo', [5]);
+    assert.match(String(wrongKind.rejected), /type must be string, but is number/);
+  } finally {
+    await session.end();
+  }
+});
+
+test('calls run on worker threads and answer in the order they finish', async () => {
+  const session = await startSession();
+  try {
+    const { driver } = session;
+    await waitForReady(driver);
+    const result = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const api = window.pywebview.api;
+      const order = [];
+      const track = (label, promise) => promise.then((value) => { order.push(label); return value; });
+      Promise.all([
+        track('slow', api.test_delayed(1500)),
+        track('quick', api.test_delayed(10)),
+        track('echo', api.test_echo('x')),
+      ]).then((values) => done({ order, values }), (err) => done({ error: String(err) }));`);
+    assert.deepEqual(result.values, [{ slept: 1500 }, { slept: 10 }, 'x']);
+    // The slow call did not hold up the others (nor the UI thread that delivered them).
+    assert.equal(result.order.at(-1), 'slow');
+  } finally {
+    await session.end();
+  }
+});
+
+test('an answer for a page that was reloaded does not reach the new page', async () => {
+  const session = await startSession();
+  try {
+    const { driver } = session;
+    await waitForReady(driver);
+    // The page's second call is slow; reload before it answers.
+    await driver.executeScript('window.pywebview.api.test_delayed(1500); return true;');
+    await driver.navigate().refresh();
+    await waitForReady(driver);
+    // The new page's second call is pending when the old one's answer comes back: it must get
+    // its own answer, not the old page's.
+    const answer = await callInPage(driver, 'test_delayed', [3000]);
+    assert.deepEqual(answer, { resolved: { slept: 3000 } });
+  } finally {
+    await session.end();
+  }
+});

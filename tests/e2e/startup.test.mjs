@@ -1,0 +1,91 @@
+// The program starts, shows its page from the loopback server, reveals on app_ready and ends cleanly.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { startSession, waitForLog, waitForReady } from './harness.mjs';
+
+const startupLines = [
+  'runGUI debug=false',
+  'bridge ready',
+  /^placement x=-?\d+ y=-?\d+ w=\d+ h=\d+ \(work -?\d+,-?\d+ \d+x\d+\)$/,
+  'splash shown',
+  /^ui server http:\/\/127\.0\.0\.1:\d+\/index\.html$/,
+  /^data dirs ready appDir=/,
+  /^host window created hwnd=(true|false)$/,
+  /^creating webview /,
+  'webview created',
+  'api bound',
+  'navigated, entering Run()',
+  'AppReady',
+  'revealUI begin',
+  'revealUI done',
+];
+
+function assertInOrder(lines, expected) {
+  let at = 0;
+  for (const want of expected) {
+    const found = lines.findIndex((line, i) => i >= at && (typeof want === 'string' ? line === want : want.test(line)));
+    assert.ok(found >= 0, `missing ${want} after line ${at} in:\n${lines.join('\n')}`);
+    at = found + 1;
+  }
+}
+
+test('the page loads from the loopback server and app_ready reveals it', async () => {
+  const session = await startSession();
+  try {
+    const { driver } = session;
+    await waitForReady(driver);
+    await waitForLog(session, 'revealUI done');
+
+    // /index.html was redirected to the root; the page shows what is bound.
+    assert.match(await driver.getCurrentUrl(), /^http:\/\/127\.0\.0\.1:\d+\/$/);
+    assert.equal(await driver.getTitle(), 'Corvane Meal Planner');
+    const names = await driver.executeScript('return Object.keys(window.pywebview.api)');
+    assert.ok(names.includes('app_ready'), names.join(','));
+    assert.equal(await driver.executeScript("return typeof window.pywebview.api.app_ready"), 'function');
+    // Bootstrap's style sheet and script came from the served tree.
+    const blue = await driver.executeScript(
+      "return getComputedStyle(document.documentElement).getPropertyValue('--bs-blue').trim()",
+    );
+    assert.equal(blue, '#0d6efd');
+    assert.equal(await driver.executeScript('return typeof window.bootstrap'), 'object');
+
+    assertInOrder(session.logLines(), startupLines);
+    const reveals = session.logLines().filter((line) => line === 'revealUI begin');
+    assert.equal(reveals.length, 1);
+  } finally {
+    await session.end();
+  }
+});
+
+test('app_ready called again still answers ok but reveals only once', async () => {
+  const session = await startSession();
+  try {
+    const { driver } = session;
+    await waitForReady(driver);
+    const answer = await driver.executeAsyncScript(
+      'const done = arguments[arguments.length - 1]; window.pywebview.api.app_ready().then(done, (e) => done({ rejected: e }));',
+    );
+    assert.deepEqual(answer, { ok: true });
+    const lines = session.logLines();
+    assert.equal(lines.filter((l) => l === 'AppReady').length, 2);
+    assert.equal(lines.filter((l) => l === 'revealUI begin').length, 1);
+  } finally {
+    await session.end();
+  }
+});
+
+test('closing the window ends the program through its clean-ups', async () => {
+  const session = await startSession();
+  try {
+    const { driver } = session;
+    await waitForReady(driver);
+    await driver.close();
+    await waitForLog(session, 'main exit');
+    const lines = session.logLines();
+    assertInOrder(lines, ['navigated, entering Run()', 'Run() returned', 'main exit']);
+    assert.ok(!lines.some((l) => l.startsWith('execute error')), lines.join('\n'));
+    assert.equal(lines.at(-1), 'main exit');
+  } finally {
+    await session.end();
+  }
+});
