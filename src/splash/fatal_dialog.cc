@@ -19,6 +19,15 @@ bool ShowFatalReport(const app::FatalReport& report, const std::function<void(co
       gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                              offer ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", report.message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), report.title.c_str());
+  // GTK 3.24 no longer draws the message type's icon; put the error icon beside the text ourselves.
+  GtkWidget* textArea = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  if (GtkWidget* row = gtk_widget_get_parent(textArea); row != nullptr && GTK_IS_BOX(row)) {
+    GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(icon, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+    gtk_widget_show(icon);
+  }
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_present(GTK_WINDOW(dialog));
