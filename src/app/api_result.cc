@@ -1,0 +1,22 @@
+// The text results every bridge operation answers with.
+#include "app/api_result.h"
+
+#include <nlohmann/json.hpp>
+
+namespace corvane::app {
+
+std::string APIError(std::string_view key, const std::map<std::string, std::string>& params) {
+  std::string out = std::string(kResultErrorPrefix) + std::string(key);
+  if (params.empty()) return out;
+  nlohmann::json obj(params);
+  // A system message with bytes that are not UTF-8 must not make the error text unparsable.
+  out += ':';
+  out += obj.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return out;
+}
+
+std::string GenericError(std::string_view detail) {
+  return APIError(errkey::kGeneric, {{"detail", std::string(detail)}});
+}
+
+}  // namespace corvane::app

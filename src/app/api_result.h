@@ -1,0 +1,35 @@
+// The text results every bridge operation answers with: "OK", "OK:<detail>", "CANCELLED",
+// "ERROR:<key>[:<json>]".
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace corvane::app {
+
+inline constexpr std::string_view kResultOK = "OK";
+inline constexpr std::string_view kResultOKPrefix = "OK:";
+inline constexpr std::string_view kResultCancelled = "CANCELLED";
+inline constexpr std::string_view kResultErrorPrefix = "ERROR:";
+
+// Error keys; the page translates "error.<key>" and fills {placeholders} from the parameters.
+namespace errkey {
+inline constexpr std::string_view kNameRequired = "name_required";
+inline constexpr std::string_view kNameRequiredShort = "name_required_short";
+inline constexpr std::string_view kMenuNameRequired = "menu_name_required";
+inline constexpr std::string_view kMenuNotFound = "menu_not_found";
+inline constexpr std::string_view kNoWindowAvailable = "no_window_available";
+inline constexpr std::string_view kSelectAtLeastOneNation = "select_at_least_one_nation";
+inline constexpr std::string_view kInvalidTheme = "invalid_theme";
+inline constexpr std::string_view kGeneric = "generic";
+}  // namespace errkey
+
+// "ERROR:<key>" without parameters, else "ERROR:<key>:" and the parameters as compact JSON
+// (members in sorted key order, text escaped as JSON requires).
+std::string APIError(std::string_view key, const std::map<std::string, std::string>& params = {});
+
+// The `generic` error carrying a failure's message as "detail".
+std::string GenericError(std::string_view detail);
+
+}  // namespace corvane::app

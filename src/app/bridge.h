@@ -1,0 +1,104 @@
+// The Bridge: the one object the page asks for everything, with its 22 script operations.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/binding.h"
+#include "base/error.h"
+#include "models/food.h"
+#include "models/menu.h"
+#include "state/repository.h"
+#include "storage/store.h"
+
+namespace corvane::app {
+
+// Operations answer data (JSON) or a text of the result convention (api_result.h). None fails across
+// the script boundary: failures are "ERROR:" texts, or null for the two list operations.
+class Bridge {
+ public:
+  // newBridge: resolves the settings file, opens the store (which prepares the data folder) and loads
+  // foods, then menus. Any failure is returned and nothing stays open.
+  static Result<std::unique_ptr<Bridge>> New(bool debug, std::function<void()> closeSplash = {});
+
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+  ~Bridge();
+
+  // The window the export's save dialog needs; null until the GUI start-up has a web view.
+  void SetWindow(WindowHost* window) { window_.store(window); }
+  WindowHost* window() const { return window_.load(); }
+  bool debug() const { return debug_; }
+  // Closes the splash screen when the GUI start-up gave a way to (for the reveal).
+  const std::function<void()>& closeSplash() const { return closeSplash_; }
+
+  // The locale code the native side names foods in: the stored display language resolved with no
+  // system hint ("auto" gives "en").
+  std::string uiDisplayLang() const;
+
+  // Catalogue.
+  nlohmann::json GetFoods();
+  nlohmann::json GetNations();
+  nlohmann::json GetMealTypes();
+  std::string SaveFood(const nlohmann::json* food, const std::string& editedId);
+  std::string DeleteFood(const std::string& id);
+
+  // Menus.
+  nlohmann::json GetMenus();
+  nlohmann::json GetMenu(const std::string& name);
+  std::string SaveMenu(const nlohmann::json* menu, const std::string& editedName, bool isNew);
+  std::string DeleteMenu(const std::string& name);
+  nlohmann::json RealignMenuFoods(const std::string& name);
+
+  // Settings, language and preferences.
+  nlohmann::json GetDisplayLanguageOptions(const std::string& language, const std::string& systemHint);
+  nlohmann::json GetLanguagePromptLines();
+  nlohmann::json GetUIStrings(const std::string& language, const std::string& systemHint);
+  nlohmann::json GetAppSettings();
+  std::string SaveAppSettings(const nlohmann::json* settings);
+  std::string CompleteLanguagePrompt(const std::string& language);
+  nlohmann::json GetSharedUIPaths();
+  nlohmann::json GetUIPreferences();
+  std::string SetLookAndFeel(const std::string& look);
+  std::string SaveRecentLists(const nlohmann::json& foodIds, const nlohmann::json& menuNames);
+
+  // Export: asks the window for a path while holding no lock, then writes the menu's text table.
+  std::string ExportMenu(const std::string& name);
+
+  // The page is ready: starts the reveal of the main window.
+  nlohmann::json AppReady();
+
+ private:
+  Bridge(std::string settingsPath, std::unique_ptr<storage::Store> store, bool debug,
+         std::function<void()> closeSplash);
+
+  // Reloads foods, then menus, from the store. Caller holds mu_.
+  Result<void> refreshLocked();
+  // The first menu whose name equals `name` exactly, or null. Caller holds mu_.
+  models::Menu* findMenuLocked(const std::string& name);
+  // After a menu was written under `newName`, removes the menu stored under `oldName` but never the
+  // file just written (a rename that only changes letter case keeps it). Caller holds mu_.
+  Result<void> removeRenamedMenuLocked(const std::string& oldName, const std::string& newName);
+
+  state::Repository repo_;
+  const std::unique_ptr<storage::Store> store_;  // stateless; does its own locking
+  const bool debug_;
+  const std::function<void()> closeSplash_;
+  // Set by the GUI start-up on the UI thread, read by export calls on their own tasks.
+  std::atomic<WindowHost*> window_{nullptr};
+
+  // The bridge guard: held by each operation for its reloads and its reads of foods_ and menus_, so no
+  // call sees a half-replaced list. Taken before the store lock. Never held while the export's save
+  // dialog is open. Lives as long as the bridge (the whole GUI road).
+  std::mutex mu_;
+  std::vector<models::FoodItem> foods_;  // guarded by mu_; the catalogue as last loaded, store order
+  std::vector<models::Menu> menus_;      // guarded by mu_; the menus as last loaded, store order
+};
+
+}  // namespace corvane::app

@@ -1,0 +1,69 @@
+// The bridge's catalogue operations: listing, saving and deleting foods; nations; meal types.
+#include <unordered_set>
+
+#include "app/api_result.h"
+#include "app/bridge.h"
+#include "models/text.h"
+#include "nations/nations.h"
+
+namespace corvane::app {
+
+using nlohmann::json;
+
+json Bridge::GetFoods() {
+  std::string lang = uiDisplayLang();
+  std::lock_guard lock(mu_);
+  if (!refreshLocked()) return json();  // null: the page shows nothing rather than a stale list
+  json out = json::array();
+  for (const auto& food : foods_) {
+    json obj = models::ToDict(food);
+    obj["display_name"] = models::LocalizedName(food, lang);
+    out.push_back(std::move(obj));
+  }
+  return out;
+}
+
+json Bridge::GetNations() { return nations::LoadNations(); }
+
+json Bridge::GetMealTypes() {
+  json out = json::array();
+  for (const auto& def : models::MealDefs())
+    out.push_back({{"code", def.Code}, {"sort_index", def.SortIndex}});
+  return out;
+}
+
+std::string Bridge::SaveFood(const json* object, const std::string& editedId) {
+  models::FoodItem food = models::FoodItemFromDict(object != nullptr ? *object : json::object());
+  if (!models::HasDisplayName(food)) return APIError(errkey::kNameRequired);
+  std::string lang = uiDisplayLang();
+
+  std::lock_guard lock(mu_);
+  if (auto loaded = refreshLocked(); !loaded) return GenericError(loaded.error().message);
+  std::unordered_set<std::string> taken;
+  for (const auto& f : foods_) taken.insert(f.Id);
+  // An edit keeps the identifier of the food being edited and may overwrite that food.
+  std::string edited = models::TrimSpace(editedId);
+  if (!edited.empty()) {
+    food.Id = edited;
+    taken.erase(edited);
+  }
+  std::string candidate = models::TrimSpace(food.Id);
+  // A new food, or one naming an identifier already taken, gets a free one instead of overwriting.
+  if (candidate.empty() || taken.contains(candidate)) {
+    food.Id = models::NextUniqueFoodID(candidate.empty() ? models::NewFoodID() : candidate, taken);
+  }
+  if (auto saved = store_->SaveFoodItem(food, lang); !saved) return GenericError(saved.error().message);
+  (void)refreshLocked();
+  return food.Id;
+}
+
+std::string Bridge::DeleteFood(const std::string& id) {
+  std::string trimmed = models::TrimSpace(id);
+  if (trimmed.empty()) return APIError(errkey::kNameRequiredShort);
+  std::lock_guard lock(mu_);
+  if (auto deleted = store_->DeleteFood(trimmed); !deleted) return GenericError(deleted.error().message);
+  if (auto loaded = refreshLocked(); !loaded) return GenericError(loaded.error().message);
+  return std::string(kResultOK);
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,149 @@
+// Tests of the catalogue operations through the script contract against a scratch data folder.
+#include <regex>
+
+#include "app/bridge_test_util.h"
+
+namespace corvane::app::testing {
+namespace {
+
+using nlohmann::json;
+
+class CatalogueOpsTest : public BridgeTest {};
+
+TEST_F(CatalogueOpsTest, ScriptAPIBindsTheOperationsInTableOrder) {
+  std::vector<std::string> names;
+  for (const auto& op : ops_) names.push_back(op.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"get_foods",
+                                             "get_nations",
+                                             "get_display_language_options",
+                                             "get_language_prompt_lines",
+                                             "get_ui_strings",
+                                             "get_app_settings",
+                                             "save_app_settings",
+                                             "complete_language_prompt",
+                                             "get_meal_types",
+                                             "get_menus",
+                                             "get_menu",
+                                             "save_food",
+                                             "delete_food",
+                                             "save_menu",
+                                             "delete_menu",
+                                             "export_menu",
+                                             "realign_menu_foods",
+                                             "get_shared_ui_paths",
+                                             "get_ui_preferences",
+                                             "set_look_and_feel",
+                                             "save_recent_lists",
+                                             "app_ready"}));
+  // Arguments that do not fit never reach the operation.
+  EXPECT_EQ(Raw("save_food", R"([{"name_en": "x"}])").json, R"("function arguments mismatch")");
+  EXPECT_EQ(Raw("save_menu", R"([{"name": "x"}, "", "true"])").status, -1);
+  EXPECT_EQ(Raw("delete_food", "[12]").status, -1);
+  EXPECT_EQ(CountFiles(FoodsDir()), 0u);
+}
+
+TEST_F(CatalogueOpsTest, SaveFoodNeedsAName) {
+  json blank = {{"name_en", "   "}, {"name_it", ""}, {"kcal", 10}};
+  EXPECT_EQ(Call("save_food", {blank, ""}), "ERROR:name_required");
+  EXPECT_EQ(Call("save_food", {nullptr, nullptr}), "ERROR:name_required");
+  EXPECT_EQ(CountFiles(FoodsDir()), 0u);
+  EXPECT_EQ(Call("get_foods"), json::array());
+}
+
+TEST_F(CatalogueOpsTest, NewFoodsGetTimeBasedIdentifiersThatNeverClash) {
+  std::string first = Call("save_food", {Food("Apple"), ""});
+  EXPECT_TRUE(std::regex_match(first, std::regex("[0-9]{13}"))) << first;
+  std::string second = Call("save_food", {Food("Pear"), ""});
+  EXPECT_GT(std::stoll(second), std::stoll(first))
+      << "a second food in the same millisecond takes the next one";
+
+  // A new food naming an identifier already taken gets the next free one and overwrites nothing.
+  std::string third = Call("save_food", {Food("Plum", 1, first), ""});
+  long long expected = std::stoll(first) + 1;
+  if (expected == std::stoll(second)) ++expected;
+  EXPECT_EQ(std::stoll(third), expected);
+
+  json foods = Call("get_foods");
+  ASSERT_EQ(foods.size(), 3u);
+  std::map<std::string, std::string> names;
+  for (const auto& f : foods) names[f["id"]] = f["display_name"];
+  EXPECT_EQ(names[first], "Apple");
+  EXPECT_EQ(names[second], "Pear");
+  EXPECT_EQ(names[third], "Plum");
+}
+
+TEST_F(CatalogueOpsTest, EditingKeepsTheEditedIdentifierWhateverTheObjectSays) {
+  std::string apple = Call("save_food", {Food("Apple", 52), ""});
+  std::string pear = Call("save_food", {Food("Pear", 57), ""});
+  // The object claims the pear's id, but the editor opened the apple: the apple is overwritten.
+  std::string saved = Call("save_food", {Food("Green apple", 50, pear), " " + apple + " "});
+  EXPECT_EQ(saved, apple);
+  json foods = Call("get_foods");
+  ASSERT_EQ(foods.size(), 2u);
+  for (const auto& f : foods) {
+    if (f["id"] == apple) {
+      EXPECT_EQ(f["name_en"], "Green apple");
+      EXPECT_EQ(f["kcal"], 50);
+    } else {
+      EXPECT_EQ(f["id"], pear);
+      EXPECT_EQ(f["name_en"], "Pear");
+    }
+  }
+}
+
+TEST_F(CatalogueOpsTest, DeleteFood) {
+  EXPECT_EQ(Call("delete_food", {"  "}), "ERROR:name_required_short");
+  std::string id = Call("save_food", {Food("Apple"), ""});
+  EXPECT_EQ(Call("delete_food", {id}), "OK");
+  EXPECT_EQ(Call("get_foods"), json::array());
+  EXPECT_EQ(Call("delete_food", {"12345"}), "OK") << "deleting an unknown food is no failure";
+}
+
+TEST_F(CatalogueOpsTest, DisplayNamesFollowTheStoredLanguage) {
+  json food = {{"name_en", "Apple"}, {"name_it", "Mela"}};
+  json frenchOnly = {{"name_fr", "Pomme"}};
+  Call("save_food", {food, ""});
+  Call("save_food", {frenchOnly, ""});
+  auto displayNames = [&] {
+    std::set<std::string> out;
+    for (const auto& f : Call("get_foods")) out.insert(f["display_name"].get<std::string>());
+    return out;
+  };
+  EXPECT_EQ(displayNames(), (std::set<std::string>{"Apple", "Pomme"})) << "no settings: English";
+  WriteSettings({{"display_language", "it"}});
+  EXPECT_EQ(displayNames(), (std::set<std::string>{"Mela", "Pomme"}));
+  WriteSettings({{"display_language", "auto"}});
+  EXPECT_EQ(displayNames(), (std::set<std::string>{"Apple", "Pomme"}));
+}
+
+TEST_F(CatalogueOpsTest, StoreFailuresBecomeNullOrGenericErrors) {
+  Call("save_food", {Food("Apple"), ""});
+  // A file where the foods folder belongs: the store can neither list nor write foods.
+  std::filesystem::remove_all(FoodsDir());
+  ASSERT_TRUE(WriteFileAtomic(FoodsDir().string(), "not a folder"));
+  EXPECT_TRUE(Call("get_foods").is_null());
+  EXPECT_TRUE(Call("get_menus").is_null());
+
+  std::string error = Call("save_food", {Food("Pear"), ""});
+  const std::string prefix = "ERROR:generic:";
+  ASSERT_TRUE(error.starts_with(prefix)) << error;
+  json params = json::parse(error.substr(prefix.size()));
+  ASSERT_EQ(params.size(), 1u);
+  EXPECT_FALSE(params["detail"].get<std::string>().empty());
+}
+
+TEST_F(CatalogueOpsTest, MealTypesAndNations) {
+  json types = Call("get_meal_types");
+  ASSERT_EQ(types.size(), 6u);
+  EXPECT_EQ(types[0], json({{"code", "mtBreakfast"}, {"sort_index", 0}}));
+  EXPECT_EQ(types[5], json({{"code", "mtEveningSnack"}, {"sort_index", 5}}));
+
+  json nations = Call("get_nations");
+  ASSERT_TRUE(nations.is_array());
+  bool italy = false;
+  for (const auto& n : nations) italy |= n == json({{"code", "380"}, {"name", "Italy"}, {"alpha2", "IT"}});
+  EXPECT_TRUE(italy);
+}
+
+}  // namespace
+}  // namespace corvane::app::testing

@@ -1,0 +1,71 @@
+// The table of the 22 script operations the page calls, in the order they are bound.
+#include "app/script_api.h"
+
+namespace corvane::app {
+namespace {
+
+using nlohmann::json;
+using K = ParamKind;
+
+// Wraps an operation that cannot fail (its failures are result texts) as a table handler.
+template <class F>
+OperationHandler ok(F f) {
+  return [f](const CallArgs& a) -> Result<json> { return json(f(a)); };
+}
+
+}  // namespace
+
+std::vector<OperationSpec> ScriptAPI(Bridge& b) {
+  return {
+      {"get_foods", {}, ok([&b](const CallArgs&) { return b.GetFoods(); })},
+      {"get_nations", {}, ok([&b](const CallArgs&) { return b.GetNations(); })},
+      {"get_display_language_options", {K::kText, K::kText}, ok([&b](const CallArgs& a) {
+         return b.GetDisplayLanguageOptions(a.Text(0), a.Text(1));
+       })},
+      {"get_language_prompt_lines", {}, ok([&b](const CallArgs&) { return b.GetLanguagePromptLines(); })},
+      {"get_ui_strings", {K::kText, K::kText}, ok([&b](const CallArgs& a) {
+         return b.GetUIStrings(a.Text(0), a.Text(1));
+       })},
+      {"get_app_settings", {}, ok([&b](const CallArgs&) { return b.GetAppSettings(); })},
+      {"save_app_settings", {K::kObject}, ok([&b](const CallArgs& a) {
+         return b.SaveAppSettings(a.Object(0));
+       })},
+      {"complete_language_prompt", {K::kText}, ok([&b](const CallArgs& a) {
+         return b.CompleteLanguagePrompt(a.Text(0));
+       })},
+      {"get_meal_types", {}, ok([&b](const CallArgs&) { return b.GetMealTypes(); })},
+      {"get_menus", {}, ok([&b](const CallArgs&) { return b.GetMenus(); })},
+      {"get_menu", {K::kText}, ok([&b](const CallArgs& a) { return b.GetMenu(a.Text(0)); })},
+      {"save_food", {K::kObject, K::kText}, ok([&b](const CallArgs& a) {
+         return b.SaveFood(a.Object(0), a.Text(1));
+       })},
+      {"delete_food", {K::kText}, ok([&b](const CallArgs& a) { return b.DeleteFood(a.Text(0)); })},
+      {"save_menu", {K::kObject, K::kText, K::kBool}, ok([&b](const CallArgs& a) {
+         return b.SaveMenu(a.Object(0), a.Text(1), a.Bool(2));
+       })},
+      {"delete_menu", {K::kText}, ok([&b](const CallArgs& a) { return b.DeleteMenu(a.Text(0)); })},
+      {"export_menu", {K::kText}, ok([&b](const CallArgs& a) { return b.ExportMenu(a.Text(0)); })},
+      {"realign_menu_foods", {K::kText}, ok([&b](const CallArgs& a) {
+         return b.RealignMenuFoods(a.Text(0));
+       })},
+      {"get_shared_ui_paths", {}, ok([&b](const CallArgs&) { return b.GetSharedUIPaths(); })},
+      {"get_ui_preferences", {}, ok([&b](const CallArgs&) { return b.GetUIPreferences(); })},
+      {"set_look_and_feel", {K::kText}, ok([&b](const CallArgs& a) { return b.SetLookAndFeel(a.Text(0)); })},
+      {"save_recent_lists", {K::kAny, K::kAny}, ok([&b](const CallArgs& a) {
+         return b.SaveRecentLists(a.Any(0), a.Any(1));
+       })},
+      {"app_ready", {}, ok([&b](const CallArgs&) { return b.AppReady(); })},
+  };
+}
+
+std::vector<BoundOperation> BoundOperations(Bridge& bridge, WindowHost* window) {
+  bridge.SetWindow(window);
+  std::vector<BoundOperation> out;
+  for (auto& spec : ScriptAPI(bridge)) {
+    auto shared = std::make_shared<OperationSpec>(std::move(spec));
+    out.push_back({shared->name, [shared](std::string_view args) { return InvokeOperation(*shared, args); }});
+  }
+  return out;
+}
+
+}  // namespace corvane::app

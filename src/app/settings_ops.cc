@@ -1,0 +1,147 @@
+// The bridge's settings, language and preference operations (no foods or menus involved).
+#include <string_view>
+#include <utility>
+
+#include "app/api_result.h"
+#include "app/bridge.h"
+#include "app/meta.h"
+#include "app/settings_values.h"
+#include "app/value_text.h"
+#include "i18n/catalog.h"
+#include "models/text.h"
+#include "nations/nations.h"
+#include "state/settings_keys.h"
+#include "themes/looks.h"
+
+namespace corvane::app {
+namespace {
+
+using nlohmann::json;
+
+std::string trimLower(std::string_view s) { return models::ToLower(models::TrimSpace(s)); }
+
+const json& member(const state::SettingsObject& settings, std::string_view key) {
+  static const json kNull;
+  auto it = settings.find(std::string(key));
+  return it == settings.end() ? kNull : it->second;
+}
+
+std::vector<std::string> workingNations(const json& stored) {
+  auto codes = nations::NormalizeNationCodes(stored);
+  if (codes.empty()) codes = DefaultWorkingNations();
+  return codes;
+}
+
+}  // namespace
+
+std::string Bridge::uiDisplayLang() const {
+  auto settings = repo_.LoadState();
+  json lang = i18n::ResolveDisplayLanguage(member(settings, state::kDisplayLanguage));
+  return i18n::ResolveUILocale(lang, "");
+}
+
+json Bridge::GetDisplayLanguageOptions(const std::string& language, const std::string& systemHint) {
+  json value = language.empty() ? member(repo_.LoadState(), state::kDisplayLanguage) : json(language);
+  return i18n::DisplayLanguageOptions(value, systemHint);
+}
+
+json Bridge::GetLanguagePromptLines() { return i18n::LanguagePromptLines(); }
+
+json Bridge::GetUIStrings(const std::string& language, const std::string& systemHint) {
+  json value = language.empty() ? member(repo_.LoadState(), state::kDisplayLanguage) : json(language);
+  return i18n::GetUIStrings(value, systemHint);
+}
+
+json Bridge::GetAppSettings() {
+  auto settings = repo_.LoadState();
+  bool done = languagePromptDone(settings);
+  if (!done && !settings.empty()) {
+    // Settings written by an earlier version without the flag: the user has run the program before.
+    (void)repo_.UpdateState({{std::string(state::kLanguagePromptDone), true}});
+    done = true;
+  }
+  return json{
+      {"working_nation_codes", workingNations(member(settings, state::kWorkingNationCodes))},
+      {"display_language", i18n::ResolveDisplayLanguage(member(settings, state::kDisplayLanguage))},
+      {"language_prompt_done", done},
+  };
+}
+
+std::string Bridge::SaveAppSettings(const json* settings) {
+  static const json kEmpty = json::object();
+  const json& obj = settings != nullptr ? *settings : kEmpty;
+  auto value = [&obj](const char* key) -> json { return obj.contains(key) ? obj.at(key) : json(); };
+  auto codes = nations::NormalizeNationCodes(value("working_nation_codes"));
+  if (codes.empty()) return APIError(errkey::kSelectAtLeastOneNation);
+  auto written = repo_.UpdateState({
+      {std::string(state::kWorkingNationCodes), codes},
+      {std::string(state::kDisplayLanguage), i18n::ResolveDisplayLanguage(value("display_language"))},
+      {std::string(state::kLanguagePromptDone), true},
+  });
+  if (!written) return GenericError(written.error().message);
+  return std::string(kResultOK);
+}
+
+std::string Bridge::CompleteLanguagePrompt(const std::string& language) {
+  auto written = repo_.UpdateState({
+      {std::string(state::kDisplayLanguage), i18n::ResolveDisplayLanguage(json(language))},
+      {std::string(state::kLanguagePromptDone), true},
+  });
+  if (!written) return GenericError(written.error().message);
+  return std::string(kResultOK);
+}
+
+json Bridge::GetSharedUIPaths() {
+  json out = json::object();
+  for (const auto& [key, path] : SharedUIPaths()) out[std::string(key)] = path;
+  return out;
+}
+
+json Bridge::GetUIPreferences() {
+  auto settings = repo_.LoadState();
+  std::string requested = trimLower(fmtStr(member(settings, state::kLookAndFeel)));
+  auto look = themes::AppLookFields(themes::kAppLookKey, requested);
+  const Meta& meta = CurrentMeta();
+  json out = {
+      {"look_and_feel", look.look},
+      {"theme", look.look},
+      {"look_and_feel_options", look.options},
+      {"theme_options", look.options},
+      {"app_name", meta.Name},
+      {"app_version", meta.Version},
+      {"app_description", meta.Description},
+      {"copyright", meta.Copyright},
+      {"website", meta.Website},
+      {"website_label", meta.WebsiteLabel},
+      {"suite_tagline", meta.SuiteTagline},
+      {"donate_url", meta.DonateURL},
+      {"donate_invite", meta.DonateInvite},
+      {"donate_button_label", meta.DonateButtonLabel},
+      {"product_page_url", meta.ProductPage},
+      {"debug_mode", debug_},
+      {"donation_banner_visible_ms", kDonationBannerVisibleMs},
+      {"donation_banner_interval_ms", DonationBannerIntervalMs(debug_)},
+      {"recent_food_ids", stringSliceFromAny(member(settings, state::kRecentFoodIds), kRecentListLimit)},
+      {"recent_menu_names", stringSliceFromAny(member(settings, state::kRecentMenuNames), kRecentListLimit)},
+  };
+  return out;
+}
+
+std::string Bridge::SetLookAndFeel(const std::string& look) {
+  std::string value = trimLower(look);
+  if (!themes::IsValidLook(value)) return APIError(errkey::kInvalidTheme, {{"value", look}});
+  auto written = repo_.UpdateState({{std::string(state::kLookAndFeel), value}});
+  if (!written) return GenericError(written.error().message);
+  return std::string(kResultOK);
+}
+
+std::string Bridge::SaveRecentLists(const json& foodIds, const json& menuNames) {
+  auto written = repo_.UpdateState({
+      {std::string(state::kRecentFoodIds), stringSliceFromAny(foodIds, kRecentListLimit)},
+      {std::string(state::kRecentMenuNames), stringSliceFromAny(menuNames, kRecentListLimit)},
+  });
+  if (!written) return GenericError(written.error().message);
+  return std::string(kResultOK);
+}
+
+}  // namespace corvane::app

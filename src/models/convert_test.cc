@@ -1,0 +1,97 @@
+#include "models/convert.h"
+
+#include <gtest/gtest.h>
+
+#include "models/number_text.h"
+#include "models/text.h"
+
+namespace corvane::models {
+namespace {
+
+using nlohmann::json;
+
+TEST(ConvertTest, AsTextAsNumberAsIntAsBool) {
+  struct Case {
+    json value;
+    std::string text;
+    double number;
+    std::int64_t integer;  // with default 100
+    bool flag;
+  } cases[] = {
+      {nullptr, "", 0, 100, false},
+      {"  abc ", "  abc ", 0, 100, false},
+      {" 52.5 ", " 52.5 ", 52.5, 100, false},
+      {"n/a", "n/a", 0, 100, false},
+      {"150", "150", 150, 150, false},
+      {"150.5", "150.5", 150.5, 100, false},
+      {"-3", "-3", -3, -3, false},
+      {"", "", 0, 100, false},
+      {" True ", " True ", 0, 100, true},
+      {"TRUE", "TRUE", 0, 100, true},
+      {"1", "1", 1, 1, false},
+      {"yes", "yes", 0, 100, false},
+      {"inf", "inf", 0, 100, false},
+      {"1e400", "1e400", 0, 100, false},
+      {true, "true", 0, 100, true},
+      {false, "false", 0, 100, false},
+      {42, "42", 42, 42, true},
+      {1234567, "1.234567e+06", 1234567, 1234567, true},
+      {100.0, "100", 100, 100, true},
+      {0.5, "0.5", 0.5, 0, true},
+      {1000000.0, "1e+06", 1e6, 1000000, true},
+      {0.00001, "1e-05", 0.00001, 0, true},
+      {12.9, "12.9", 12.9, 12, true},
+      {-2.5, "-2.5", -2.5, -2, true},
+      {150.7, "150.7", 150.7, 150, true},
+      {0.0, "0", 0, 0, false},
+      {json::array({1}), "", 0, 100, false},
+      {json::object(), "", 0, 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    EXPECT_EQ(AsText(c.value), c.text);
+    EXPECT_DOUBLE_EQ(AsNumber(c.value), c.number);
+    EXPECT_EQ(AsInt(c.value, 100), c.integer);
+    EXPECT_EQ(AsBool(c.value), c.flag);
+  }
+}
+
+TEST(ConvertTest, FormatFloatIsShortestRoundTripInGeneralStyle) {
+  struct Case {
+    double v;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {12.5, "12.5"},
+      {100000, "100000"},
+      {999999.5, "999999.5"},
+      {1e6, "1e+06"},
+      {1.5e-5, "1.5e-05"},
+      {0.0001, "0.0001"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {-42, "-42"},
+      {1e100, "1e+100"},
+      {123456789, "1.23456789e+08"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<double>::infinity(), "+Inf"},
+      {-std::numeric_limits<double>::infinity(), "-Inf"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatFloat(c.v), c.text);
+    if (std::isfinite(c.v)) {
+      EXPECT_EQ(ParseFloatText(FormatFloat(c.v), false), c.v) << c.text;
+    }
+  }
+}
+
+TEST(ConvertTest, TrimAndCaseAreUnicodeAware) {
+  EXPECT_EQ(TrimSpace("\u00a0\u3000 Pasta \t\n\u2009"), "Pasta");
+  EXPECT_EQ(TrimSpace("  "), "");
+  EXPECT_EQ(TrimSpace("a b"), "a b");
+  EXPECT_EQ(ToLower("ÉCLAIR Über"), "éclair über");
+  EXPECT_TRUE(EqualFold("Lunch", "LUNCH"));
+  EXPECT_EQ(RuneCount("苹果汁"), 3u);
+}
+
+}  // namespace
+}  // namespace corvane::models

@@ -1,0 +1,161 @@
+// The food record: identifiers, brands, names by language and the page object.
+#include "models/food.h"
+
+#include <array>
+#include <limits>
+
+#include "models/convert.h"
+#include "models/number_text.h"
+#include "models/text.h"
+#include "nations/nations.h"
+
+namespace corvane::models {
+namespace {
+
+// The eleven names: language code, page key and field, in the fallback order of LocalizedName.
+struct NameField {
+  std::string_view code;
+  const char* key;
+  std::string FoodItem::*field;
+};
+constexpr std::array<NameField, 11> kNames{{
+    {"EN", "name_en", &FoodItem::NameEN},
+    {"FR", "name_fr", &FoodItem::NameFR},
+    {"SP", "name_sp", &FoodItem::NameSP},
+    {"IT", "name_it", &FoodItem::NameIT},
+    {"DE", "name_de", &FoodItem::NameDE},
+    {"ZH", "name_zh", &FoodItem::NameZH},
+    {"JA", "name_ja", &FoodItem::NameJA},
+    {"AR", "name_ar", &FoodItem::NameAR},
+    {"PT", "name_pt", &FoodItem::NamePT},
+    {"HI", "name_hi", &FoodItem::NameHI},
+    {"RU", "name_ru", &FoodItem::NameRU},
+}};
+
+// Language codes that name a field besides the eleven two-letter ones.
+struct Alias {
+  std::string_view code;
+  std::string_view target;
+};
+constexpr std::array<Alias, 6> kAliases{{
+    {"ES", "SP"},
+    {"CN", "ZH"},
+    {"ZH-CN", "ZH"},
+    {"ZH-TW", "ZH"},
+    {"JP", "JA"},
+    {"JA", "JA"},
+}};
+
+struct NumberField {
+  const char* key;
+  double FoodItem::*field;
+};
+constexpr std::array<NumberField, 8> kNumbers{{
+    {"kcal", &FoodItem::Kcal},
+    {"total_fat", &FoodItem::TotalFat},
+    {"saturated_fat", &FoodItem::SaturatedFat},
+    {"proteins", &FoodItem::Proteins},
+    {"total_carbs", &FoodItem::TotalCarbs},
+    {"sugars", &FoodItem::Sugars},
+    {"fibers", &FoodItem::Fibers},
+    {"salt", &FoodItem::Salt},
+}};
+
+struct FlagField {
+  const char* key;
+  bool FoodItem::*field;
+};
+constexpr std::array<FlagField, 4> kFlags{{
+    {"validated", &FoodItem::Validated},
+    {"vegan", &FoodItem::Vegan},
+    {"vegetarian", &FoodItem::Vegetarian},
+    {"vegetarian_fish", &FoodItem::VegetarianFish},
+}};
+
+const NameField* FieldForCode(std::string_view code) {
+  for (const auto& a : kAliases) {
+    if (a.code == code) code = a.target;
+  }
+  for (const auto& n : kNames) {
+    if (n.code == code) return &n;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string NewFoodID(std::chrono::system_clock::time_point t) {
+  if (t == std::chrono::system_clock::time_point{}) t = std::chrono::system_clock::now();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+  return std::to_string(ms);
+}
+
+std::string NextUniqueFoodID(std::string_view candidate, const std::unordered_set<std::string>& taken) {
+  std::string id = TrimSpace(candidate);
+  if (id.empty()) id = NewFoodID();
+  while (taken.contains(id)) {
+    auto n = ParseIntText(id);
+    if (n && *n < std::numeric_limits<std::int64_t>::max()) {
+      id = std::to_string(*n + 1);
+    } else {
+      id = NewFoodID();
+      // A fresh time-based id can itself be taken; the numeric branch then moves it on.
+    }
+  }
+  return id;
+}
+
+std::string NormalizeBrand(std::string_view brand) {
+  std::string trimmed = TrimSpace(brand);
+  static constexpr std::array<std::string_view, 9> kNoBrand{"",     "na",      "nd",       "n/a",      "n.d.",
+                                                            "none", "generic", "generico", "generico."};
+  const std::string lower = ToLower(trimmed);
+  for (auto w : kNoBrand) {
+    if (lower == w) return "";
+  }
+  return trimmed;
+}
+
+std::string LocalizedName(const FoodItem& food, std::string_view language) {
+  std::string code = ToUpper(TrimSpace(language));
+  if (auto dash = code.find('-'); dash != std::string::npos && dash > 0) code.resize(dash);
+  const NameField* first = FieldForCode(code);
+  if (first) {
+    if (std::string v = TrimSpace(food.*(first->field)); !v.empty()) return v;
+  }
+  for (const auto& n : kNames) {
+    if (&n == first) continue;
+    if (std::string v = TrimSpace(food.*(n.field)); !v.empty()) return v;
+  }
+  return "";
+}
+
+bool HasDisplayName(const FoodItem& food) { return !LocalizedName(food, "en").empty(); }
+
+nlohmann::json ToDict(const FoodItem& food) {
+  nlohmann::json o = nlohmann::json::object();
+  o["id"] = food.Id;
+  for (const auto& n : kNames) o[n.key] = food.*(n.field);
+  o["brand"] = NormalizeBrand(food.Brand);
+  for (const auto& n : kNumbers) o[n.key] = food.*(n.field);
+  for (const auto& f : kFlags) o[f.key] = food.*(f.field);
+  o["default_quantity"] = food.DefaultQuantity;
+  o["notes"] = food.Notes;
+  o["nation_codes"] = food.NationCodes.empty() ? nlohmann::json(nullptr) : nlohmann::json(food.NationCodes);
+  return o;
+}
+
+FoodItem FoodItemFromDict(const nlohmann::json& obj) {
+  FoodItem f;
+  f.Id = TrimSpace(AsText(Member(obj, "id")));
+  for (const auto& n : kNames) f.*(n.field) = TrimSpace(AsText(Member(obj, n.key)));
+  f.Brand = NormalizeBrand(AsText(Member(obj, "brand")));
+  for (const auto& n : kNumbers) f.*(n.field) = AsNumber(Member(obj, n.key));
+  for (const auto& fl : kFlags) f.*(fl.field) = AsBool(Member(obj, fl.key));
+  f.DefaultQuantity = AsInt(Member(obj, "default_quantity"), 100);
+  f.Notes = AsText(Member(obj, "notes"));
+  f.NationCodes = nations::NormalizeNationCodes(Member(obj, "nation_codes"));
+  return f;
+}
+
+}  // namespace corvane::models

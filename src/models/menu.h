@@ -1,0 +1,106 @@
+// Meal types, the daily menu with its food snapshot, and the menu's page object.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "models/food.h"
+
+namespace corvane::models {
+
+// A meal type code such as "mtBreakfast".
+using MealType = std::string;
+
+// A meal type with its place in the meal order.
+struct MealDef {
+  MealType Code{};
+  std::int64_t SortIndex = 0;
+};
+
+// One meal type of the fixed table: code, sort index and English label.
+struct MealTypeInfo {
+  std::string_view code;
+  int sortIndex;
+  std::string_view label;
+};
+
+// The six meal types in the meal order (read-only, any thread).
+inline constexpr std::array<MealTypeInfo, 6> kMealTypes{{
+    {"mtBreakfast", 0, "Breakfast"},
+    {"mtMorningSnack", 1, "Morning Snack"},
+    {"mtLunch", 2, "Lunch"},
+    {"mtAfternoonSnack", 3, "Afternoon Snack"},
+    {"mtDinner", 4, "Dinner"},
+    {"mtEveningSnack", 5, "Evening Snack"},
+}};
+
+// The six MealDefs in the meal order.
+std::vector<MealDef> MealDefs();
+
+// The English label of a meal type ("" for a code outside the six).
+std::string_view MealLabel(std::string_view code);
+
+// One line of a meal.
+struct MealItem {
+  std::string FoodId{};
+  std::int64_t Quantity = 0;  // grams
+
+  bool operator==(const MealItem&) const = default;
+};
+
+// One named daily menu. `Foods` is the snapshot of the foods its meals use.
+struct Menu {
+  std::string Name{};
+  std::chrono::year_month_day MenuDate{};  // only the calendar date matters
+  std::map<MealType, std::vector<MealItem>> Meals{};
+  std::vector<FoodItem> Foods{};
+};
+
+// Today's date in local time.
+std::chrono::year_month_day Today();
+
+// A new menu: no name, today's date, the six meals empty, no foods.
+Menu NewMenu();
+
+// The food ids the meals use (trimmed, blanks skipped), each once, in meal order then line order.
+std::vector<std::string> ReferencedFoodIDs(const Menu* menu);
+inline std::vector<std::string> ReferencedFoodIDs(const Menu& menu) { return ReferencedFoodIDs(&menu); }
+
+// The snapshot food whose Id equals the trimmed `id`, or nothing (also for a blank id or no menu).
+std::optional<FoodItem> FindFood(const Menu* menu, std::string_view id);
+inline std::optional<FoodItem> FindFood(const Menu& menu, std::string_view id) { return FindFood(&menu, id); }
+
+// Puts `food` (its Id trimmed) into the snapshot: replaces the food of that Id in place or appends it.
+// A food with a blank Id is ignored.
+void UpsertFood(Menu& menu, FoodItem food);
+
+// Keeps in the snapshot only the first food of each referenced Id, in snapshot order.
+void PruneFoods(Menu& menu);
+
+// The menu object exchanged with the page. Prunes the snapshot first, so it changes `menu`.
+nlohmann::json ToDict(Menu& menu);
+
+// A new menu from a page object, read tolerantly. Never fails.
+Menu MenuFromDict(const nlohmann::json& obj);
+
+// Replaces each snapshot food by the catalogue's version of the same Id; returns how many were
+// replaced. Prunes first. A null menu gives 0.
+int RealignFoodsFromCatalog(Menu* menu, const std::vector<FoodItem>& catalog);
+
+// The date of a text "2024-06-30", "30/06/2024" or "06/30/2024" (day first when both slash forms
+// fit); today when none reads.
+std::chrono::year_month_day parseMenuDate(std::string_view text);
+
+// "2024-06-30" and "30/06/2024".
+std::string FormatISODate(std::chrono::year_month_day d);
+std::string FormatDayMonthYear(std::chrono::year_month_day d);
+
+}  // namespace corvane::models

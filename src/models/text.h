@@ -1,0 +1,37 @@
+// Unicode-aware text helpers shared by the model and storage: trimming, letter case, UTF-8 walking.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace corvane::models {
+
+// The code point at `pos` of `s` and the number of bytes it takes. An invalid or truncated sequence
+// reads as U+FFFD taking one byte, so a walk always advances.
+struct DecodedRune {
+  char32_t rune;
+  std::size_t size;
+};
+DecodedRune DecodeRune(std::string_view s, std::size_t pos);
+
+// Appends the UTF-8 form of `rune` to `out`.
+void AppendRune(std::string& out, char32_t rune);
+
+// True for the characters of the Unicode White_Space property.
+bool IsSpaceRune(char32_t rune);
+
+// `s` without leading and trailing Unicode white space.
+std::string TrimSpace(std::string_view s);
+
+// Lower-case and upper-case forms, mapped code point by code point (invalid bytes become U+FFFD).
+std::string ToLower(std::string_view s);
+std::string ToUpper(std::string_view s);
+
+// Equality without regard to letter case.
+bool EqualFold(std::string_view a, std::string_view b);
+
+// The number of code points in `s` (invalid bytes count one each).
+std::size_t RuneCount(std::string_view s);
+
+}  // namespace corvane::models

@@ -1,0 +1,155 @@
+// The nations catalogue: loading once, lookups, and code normalisation.
+#include "nations/nations.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_set>
+
+#include "apppaths/paths.h"
+#include "base/fileio.h"
+#include "embed/embed.h"
+#include "models/text.h"
+
+CORVANE_EMBED_DECLARE(nations_data)
+
+namespace corvane::nations {
+namespace {
+
+bool AllAsciiDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string PadTo3(std::string s) {
+  if (s.size() < 3) s.insert(0, 3 - s.size(), '0');
+  return s;
+}
+
+// A value as plain text: numbers in fixed notation without exponent, "4" rather than "4.0".
+std::string ToText(const nlohmann::json& v) {
+  if (v.is_null()) return "";
+  if (v.is_string()) return v.get_ref<const std::string&>();
+  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (!std::isfinite(d)) return std::isnan(d) ? "NaN" : (d > 0 ? "+Inf" : "-Inf");
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    return std::string(buf, res.ptr);
+  }
+  return models::TrimSpace(v.dump());
+}
+
+const nlohmann::json& Get(const nlohmann::json& obj, const char* key) {
+  static const nlohmann::json kNull;
+  auto it = obj.find(key);
+  return it == obj.end() ? kNull : *it;
+}
+
+}  // namespace
+
+std::string formatNumericCode(const nlohmann::json& value) {
+  std::string s = models::TrimSpace(ToText(value));
+  if (!AllAsciiDigits(s)) return "";
+  auto nz = s.find_first_not_of('0');
+  s = nz == std::string::npos ? "0" : s.substr(nz);
+  return PadTo3(std::move(s));
+}
+
+Catalog::Catalog(std::vector<Nation> list) : list_(std::move(list)) {
+  for (std::size_t i = 0; i < list_.size(); ++i) {
+    const Nation& n = list_[i];
+    byCode_[n.Code] = i;
+    if (!n.Alpha2.empty()) byAlpha2_[n.Alpha2] = n.Code;
+  }
+}
+
+std::string Catalog::NormalizeNationCode(const nlohmann::json& value) const {
+  const std::string s = models::TrimSpace(ToText(value));
+  if (s.empty()) return "";
+  if (std::string code = formatNumericCode(s); !code.empty() && HasCode(code)) return code;
+  if (auto it = byAlpha2_.find(models::ToUpper(s)); it != byAlpha2_.end()) return it->second;
+  if (AllAsciiDigits(s)) {
+    if (std::string padded = PadTo3(s); HasCode(padded)) return padded;
+  }
+  return "";
+}
+
+std::vector<std::string> Catalog::NormalizeNationCodes(const nlohmann::json& value) const {
+  std::vector<std::string> out;
+  if (!value.is_array()) return out;
+  for (const auto& el : value) {
+    std::string code = NormalizeNationCode(el);
+    if (!code.empty() && std::find(out.begin(), out.end(), code) == out.end()) out.push_back(std::move(code));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> Catalog::NormalizeNationCodes(const std::vector<std::string>& values) const {
+  return NormalizeNationCodes(nlohmann::json(values));
+}
+
+std::vector<Nation> parseNationsJSON(std::string_view text) {
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_array()) return {};
+  std::vector<Nation> out;
+  for (const auto& el : doc) {
+    if (el.is_null()) continue;
+    if (!el.is_object()) return {};
+    Nation n;
+    n.Code = formatNumericCode(Get(el, "code"));
+    n.Alpha2 = models::ToUpper(models::TrimSpace(ToText(Get(el, "alpha2"))));
+    n.Name = models::TrimSpace(ToText(Get(el, "name")));
+    if (!n.Code.empty() && !n.Name.empty()) out.push_back(std::move(n));
+  }
+  return out;
+}
+
+Catalog BuildCatalog(const std::optional<std::string>& fileText) {
+  std::vector<Nation> list;
+  if (fileText) list = parseNationsJSON(*fileText);
+  if (list.empty()) {
+    if (auto builtin = CORVANE_EMBED_BUNDLE(nations_data).Find("nations.json"))
+      list = parseNationsJSON(*builtin);
+  }
+  if (list.empty()) {
+    list = {{"380", "IT", "Italy"}, {"300", "GR", "Greece"}, {"276", "DE", "Germany"}};
+  }
+  return Catalog(std::move(list));
+}
+
+const Catalog& TheCatalog() {
+  // Built on first use (the static's guard makes later callers wait), then read-only for the process.
+  static const Catalog catalog = [] {
+    std::optional<std::string> text;
+    if (auto path = apppaths::NationsFile()) {
+      if (auto data = ReadFile(*path)) text = std::move(*data);
+    }
+    return BuildCatalog(text);
+  }();
+  return catalog;
+}
+
+nlohmann::json LoadNations() {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& n : TheCatalog().List()) {
+    out.push_back({{"code", n.Code}, {"name", n.Name}, {"alpha2", n.Alpha2}});
+  }
+  return out;
+}
+
+std::string NormalizeNationCode(const nlohmann::json& value) {
+  return TheCatalog().NormalizeNationCode(value);
+}
+
+std::vector<std::string> NormalizeNationCodes(const nlohmann::json& value) {
+  return TheCatalog().NormalizeNationCodes(value);
+}
+
+std::vector<std::string> NormalizeNationCodes(const std::vector<std::string>& values) {
+  return TheCatalog().NormalizeNationCodes(values);
+}
+
+}  // namespace corvane::nations

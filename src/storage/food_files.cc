@@ -1,0 +1,199 @@
+// Food files: layout, loading, saving and removing.
+#include "storage/food_files.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "base/fileio.h"
+#include "models/text.h"
+#include "nations/nations.h"
+#include "storage/file_names.h"
+
+namespace corvane::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using models::FoodItem;
+
+// Element name and field, in file order, for each kind of value.
+struct TextField {
+  std::string_view tag;
+  std::string FoodItem::*field;
+};
+constexpr std::array<TextField, 11> kNames{{
+    {"Name.IT", &FoodItem::NameIT},
+    {"Name.EN", &FoodItem::NameEN},
+    {"Name.FR", &FoodItem::NameFR},
+    {"Name.DE", &FoodItem::NameDE},
+    {"Name.SP", &FoodItem::NameSP},
+    {"Name.ZH", &FoodItem::NameZH},
+    {"Name.JA", &FoodItem::NameJA},
+    {"Name.AR", &FoodItem::NameAR},
+    {"Name.PT", &FoodItem::NamePT},
+    {"Name.HI", &FoodItem::NameHI},
+    {"Name.RU", &FoodItem::NameRU},
+}};
+
+struct NumberField {
+  std::string_view tag;
+  double FoodItem::*field;
+};
+constexpr std::array<NumberField, 8> kNumbers{{
+    {"Kcal", &FoodItem::Kcal},
+    {"TotalFat", &FoodItem::TotalFat},
+    {"SaturatedFat", &FoodItem::SaturatedFat},
+    {"Proteins", &FoodItem::Proteins},
+    {"TotalCarbs", &FoodItem::TotalCarbs},
+    {"Sugars", &FoodItem::Sugars},
+    {"Fibers", &FoodItem::Fibers},
+    {"Salt", &FoodItem::Salt},
+}};
+
+struct FlagField {
+  std::string_view tag;
+  bool FoodItem::*field;
+};
+constexpr std::array<FlagField, 4> kFlags{{
+    {"Validated", &FoodItem::Validated},
+    {"Vegan", &FoodItem::Vegan},
+    {"Vegetarian", &FoodItem::Vegetarian},
+    {"VegetarianFish", &FoodItem::VegetarianFish},
+}};
+
+bool HasXMLExtension(const std::string& name) {
+  return name.size() >= 4 && models::ToLower(std::string_view(name).substr(name.size() - 4)) == ".xml";
+}
+
+// Removes the files of `id` (trimmed, not empty) in `dir`, except the file named `keep`. Found by the name
+// ending
+// "_<id>.xml", by the id the name encodes, or by the id inside the file.
+Result<void> removeFoodFiles(const std::string& dir, const std::string& id, const std::string& keep) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) {
+    if (ec == std::errc::no_such_file_or_directory) return {};
+    return Fail(SystemError("read folder", dir, ec));
+  }
+  const std::string suffix = "_" + id + ".xml";
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const auto& entry = *it;
+    const std::string name = entry.path().filename().string();
+    std::error_code dirEc;
+    if (entry.is_directory(dirEc) || !HasXMLExtension(name)) continue;
+    if (!keep.empty() && name == keep) continue;
+    bool match = name.ends_with(suffix) || FoodIDFromFileName(name) == id;
+    if (!match) {
+      if (auto data = ReadFile(entry.path().string())) {
+        if (auto root = parseXMLRoot(*data)) match = models::TrimSpace(stringText(*root, "Id")) == id;
+      }
+    }
+    if (match) fs::remove(entry.path(), dirEc);  // a file that can't be removed is left alone
+  }
+  return {};
+}
+
+}  // namespace
+
+void writeFoodElement(std::string& buf, int depth, const FoodItem& food) {
+  writeTagLine(buf, "Food", depth, false);
+  const int d = depth + 1;
+  writeTextElem(buf, "Id", models::TrimSpace(food.Id), d);
+  for (const auto& n : kNames) writeTextElem(buf, n.tag, food.*(n.field), d);
+  writeTextElem(buf, "Brand", models::NormalizeBrand(food.Brand), d);
+  for (const auto& n : kNumbers) writeTextElem(buf, n.tag, formatFloat(food.*(n.field)), d);
+  for (const auto& f : kFlags) writeTextElem(buf, f.tag, formatBool(food.*(f.field)), d);
+  writeTextElem(buf, "DefaultQuantity", formatInt(food.DefaultQuantity), d);
+  writeTextElem(buf, "Notes", food.Notes, d);
+  const auto codes = nations::NormalizeNationCodes(food.NationCodes);
+  if (!codes.empty()) {
+    writeTagLine(buf, "Nations", d, false);
+    for (const auto& c : codes) writeTextElem(buf, "NationCode", c, d + 1);
+    writeTagLine(buf, "Nations", d, true);
+  }
+  writeTagLine(buf, "Food", depth, true);
+}
+
+FoodItem readFoodNode(const xmlNode& node) {
+  FoodItem f;
+  f.Id = stringText(node, "Id");
+  for (const auto& n : kNames) f.*(n.field) = stringText(node, n.tag);
+  f.Brand = models::NormalizeBrand(stringText(node, "Brand"));
+  for (const auto& n : kNumbers) f.*(n.field) = floatText(node, n.tag);
+  for (const auto& fl : kFlags) f.*(fl.field) = boolText(node, fl.tag);
+  f.DefaultQuantity = intText(node, "DefaultQuantity", 100);
+  f.Notes = stringText(node, "Notes");
+  if (const xmlNode* list = node.Child("Nations")) {
+    for (const auto& c : list->Children) {
+      if (c.Tag != "NationCode") continue;
+      std::string code = nations::NormalizeNationCode(models::TrimSpace(c.Text));
+      if (!code.empty()) f.NationCodes.push_back(std::move(code));
+    }
+  }
+  return f;
+}
+
+std::string FoodFileContent(const FoodItem& food) {
+  std::string buf = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+  writeFoodElement(buf, 0, food);
+  return buf;
+}
+
+Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir) {
+  std::vector<FoodItem> foods;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) {
+    if (ec == std::errc::no_such_file_or_directory) return foods;
+    return Fail(SystemError("read folder", dir, ec));
+  }
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return Fail(SystemError("read folder", dir, ec));
+    const auto& entry = *it;
+    std::error_code dirEc;
+    if (entry.is_directory(dirEc) || !HasXMLExtension(entry.path().filename().string())) continue;
+    auto data = ReadFile(entry.path().string());
+    if (!data) continue;
+    auto root = parseXMLRoot(*data);
+    if (!root) continue;
+    FoodItem f = readFoodNode(*root);
+    if (f.Id.empty()) continue;
+    foods.push_back(std::move(f));
+  }
+  // Sort keys are computed once per food, not per comparison.
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(foods.size());
+  for (std::size_t i = 0; i < foods.size(); ++i)
+    keys.emplace_back(models::ToLower(LocalizedName(foods[i], "en")), i);
+  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return foods[a.second].Id < foods[b.second].Id;
+  });
+  std::vector<FoodItem> sorted;
+  sorted.reserve(foods.size());
+  for (const auto& k : keys) sorted.push_back(std::move(foods[k.second]));
+  return sorted;
+}
+
+Result<void> SaveFoodItemToDir(const std::string& dir, const FoodItem& food, const std::string& language) {
+  const std::string id = models::TrimSpace(food.Id);
+  if (id.empty()) return Fail("food id required");
+  if (auto ok = CheckFoodID(id); !ok) return ok;
+  if (!models::HasDisplayName(food)) return Fail("food display name required");
+  const std::string content = FoodFileContent(food);
+  const std::string base = FoodFileBaseName(models::LocalizedName(food, language), id);
+  const fs::path target = fs::path(dir) / base;
+  // The new file is in place before any older file of the id goes, so a failed write loses nothing.
+  if (auto w = WriteFileAtomic(target.string(), content, 0644); !w) return w;
+  (void)removeFoodFiles(dir, id, base);  // a listing failure here leaves only stale duplicates
+  return {};
+}
+
+Result<void> DeleteFoodFileInDir(const std::string& dir, const std::string& id) {
+  const std::string trimmed = models::TrimSpace(id);
+  if (trimmed.empty()) return {};
+  return removeFoodFiles(dir, trimmed, {});
+}
+
+}  // namespace corvane::storage

@@ -1,0 +1,35 @@
+// Food files: one XML file per food in the foods folder, read, written, found by id and removed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "models/food.h"
+#include "storage/xml.h"
+
+namespace corvane::storage {
+
+// Appends the <Food> element of `food` at `depth` (fields one level deeper, nation codes two).
+void writeFoodElement(std::string& buf, int depth, const models::FoodItem& food);
+
+// The food described by a parsed <Food> node (the node's own tag is not checked).
+models::FoodItem readFoodNode(const xmlNode& node);
+
+// The whole food file: the XML declaration and the <Food> element at depth 0.
+std::string FoodFileContent(const models::FoodItem& food);
+
+// Every food file (*.xml in any letter case) of `dir`, sorted by lower-cased English display name,
+// then by id. Unreadable, malformed and id-less files are left out. A missing folder gives no foods.
+Result<std::vector<models::FoodItem>> LoadFoodsFromDir(const std::string& dir);
+
+// Writes `food` to `dir` as <stem of its name in `language`>_<id>.xml, replacing the file atomically,
+// then removes the other files of the same id (found by name or content). Fails without touching the
+// folder when the id is blank or unsafe in a file name, or when the food has no name.
+Result<void> SaveFoodItemToDir(const std::string& dir, const models::FoodItem& food,
+                               const std::string& language);
+
+// Removes every file of `id` in `dir` (by name or content). A blank id or a missing folder does nothing.
+Result<void> DeleteFoodFileInDir(const std::string& dir, const std::string& id);
+
+}  // namespace corvane::storage

@@ -1,0 +1,44 @@
+// Menu files: one XML file per menu in the menus folder, named after the menu's name.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "models/menu.h"
+
+namespace corvane::storage {
+
+// The whole menu file (no XML declaration): name, date as dd/mm/yyyy, the six meals, the snapshot.
+std::string MenuFileContent(const models::Menu& menu);
+
+// Reads one menu file. Items whose food is neither in the file's snapshot nor in `catalog` are
+// dropped; the snapshot is completed from the catalogue and pruned to the foods the meals use.
+// Fails on an empty file ("empty menu file: %s"), a file without element ("invalid menu file: %s"),
+// a file with no usable name ("menu name missing: %s") and malformed XML.
+Result<models::Menu> parseMenuFile(const std::string& path, const models::FoodCatalog& catalog);
+
+// Every readable menu file (*.xml in any letter case) of `dir`, sorted by lower-cased name. Files that
+// fail to read are left out. A missing folder gives no menus.
+Result<std::vector<models::Menu>> LoadMenusFromDir(const std::string& dir,
+                                                   const models::FoodCatalog& catalog);
+
+// Prunes the menu's snapshot (changing the caller's menu), writes its file atomically, and removes the
+// menu's legacy file "<name>.xml" when that is another file.
+Result<void> SaveMenuToDir(const std::string& dir, models::Menu& menu);
+
+// Removes the file of `name`, its legacy file, and every menu file whose stored name equals `name`
+// without regard to letter case. Removal failures are ignored; a blank name does nothing.
+Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name);
+
+// The display name of a menu file: its trimmed <Name>, else the file name without extension.
+Result<std::string> peekMenuDisplayName(const std::string& path);
+
+// The lower-cased trimmed display names of the menu files in `dir`.
+Result<std::set<std::string>> listMenuDisplayNames(const std::string& dir);
+
+// `wanted` when no menu of `dir` has that name (in any letter case), else "wanted_1", "wanted_2", ...
+Result<std::string> UniqueMenuNameInDir(const std::string& dir, const std::string& wanted);
+
+}  // namespace corvane::storage

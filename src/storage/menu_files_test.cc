@@ -1,0 +1,245 @@
+#include "storage/menu_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/fileio.h"
+#include "storage/file_names.h"
+#include "storage/food_files.h"
+#include "storage/temp_dir_for_test.h"
+
+namespace corvane::storage {
+namespace {
+
+using namespace std::chrono;
+using models::FoodCatalog;
+using models::FoodItem;
+using models::Menu;
+
+FoodItem Food(std::string id, std::string name, std::int64_t qty = 100) {
+  return {.Id = std::move(id), .NameEN = std::move(name), .DefaultQuantity = qty};
+}
+
+const char* kGoldenMenu = R"(<Menu>
+  <Name>abc</Name>
+  <Date>04/03/2024</Date>
+  <mtBreakfast>
+  </mtBreakfast>
+  <mtMorningSnack>
+  </mtMorningSnack>
+  <mtLunch>
+    <Item>
+      <FoodId>1</FoodId>
+      <Quantity>150</Quantity>
+    </Item>
+    <Item>
+      <FoodId>missing</FoodId>
+      <Quantity>20</Quantity>
+    </Item>
+  </mtLunch>
+  <mtAfternoonSnack>
+  </mtAfternoonSnack>
+  <mtDinner>
+  </mtDinner>
+  <mtEveningSnack>
+  </mtEveningSnack>
+  <Foods>
+    <Food>
+      <Id>1</Id>
+      <Name.IT></Name.IT>
+      <Name.EN>Apple</Name.EN>
+      <Name.FR></Name.FR>
+      <Name.DE></Name.DE>
+      <Name.SP></Name.SP>
+      <Name.ZH></Name.ZH>
+      <Name.JA></Name.JA>
+      <Name.AR></Name.AR>
+      <Name.PT></Name.PT>
+      <Name.HI></Name.HI>
+      <Name.RU></Name.RU>
+      <Brand></Brand>
+      <Kcal>52</Kcal>
+      <TotalFat>0</TotalFat>
+      <SaturatedFat>0</SaturatedFat>
+      <Proteins>0</Proteins>
+      <TotalCarbs>0</TotalCarbs>
+      <Sugars>0</Sugars>
+      <Fibers>0</Fibers>
+      <Salt>0</Salt>
+      <Validated>False</Validated>
+      <Vegan>False</Vegan>
+      <Vegetarian>False</Vegetarian>
+      <VegetarianFish>False</VegetarianFish>
+      <DefaultQuantity>100</DefaultQuantity>
+      <Notes></Notes>
+      <Nations>
+        <NationCode>380</NationCode>
+      </Nations>
+    </Food>
+  </Foods>
+</Menu>
+)";
+
+Menu GoldenMenu() {
+  Menu m = models::NewMenu();
+  m.Name = "abc";
+  m.MenuDate = 2024y / March / 4;
+  m.Meals["mtLunch"] = {{"1", 150}, {"missing", 20}};
+  FoodItem apple = Food("1", "Apple");
+  apple.Kcal = 52;
+  apple.NationCodes = {"380"};
+  m.Foods = {apple, Food("2", "unused")};
+  return m;
+}
+
+TEST(MenuFilesTest, GoldenFileByteForByte) {
+  TempDir d;
+  Menu m = GoldenMenu();
+  ASSERT_TRUE(SaveMenuToDir(d.path(), m));
+  EXPECT_EQ(m.Foods.size(), 1u);  // pruned in the caller's record
+  EXPECT_EQ(d.List(), "abc_ba7816bf.xml");
+  EXPECT_EQ(*ReadFile(d / "abc_ba7816bf.xml"), kGoldenMenu);
+}
+
+TEST(MenuFilesTest, ReadingResolvesItemsAndCompletesTheSnapshot) {
+  TempDir d;
+  d.Write("abc_ba7816bf.xml", kGoldenMenu);
+  d.Write("Lunch.xml", R"(<Whatever>
+  <Date> 13/01/2024 </Date>
+  <mtLunch><Item><FoodId> 7 </FoodId></Item><Item><FoodId>1</FoodId><Quantity>2.5</Quantity></Item>
+    <Item><FoodId> </FoodId></Item><Item><FoodId>404</FoodId></Item></mtLunch>
+  <mtLunch><Item><FoodId>8</FoodId><Quantity>30</Quantity></Item></mtLunch>
+  <mtlunch><Item><FoodId>7</FoodId></Item></mtlunch>
+  <Foods><Food><Id>1</Id><Name.EN>Old apple</Name.EN><DefaultQuantity>90</DefaultQuantity></Food>
+    <Food><Id>1</Id><Name.EN>Snapshot apple</Name.EN><DefaultQuantity>80</DefaultQuantity></Food>
+    <Food><Id>9</Id><Name.EN>Unreferenced</Name.EN></Food></Foods>
+</Whatever>)");
+  FoodCatalog catalog{
+      {"1", Food("1", "Catalogue apple", 10)}, {"7", Food("7", "Pear", 120)}, {"8", Food("8", "Plum", 60)}};
+
+  auto lunch = parseMenuFile(d / "Lunch.xml", catalog);
+  ASSERT_TRUE(lunch.has_value()) << lunch.error().message;
+  EXPECT_EQ(lunch->Name, "Lunch");
+  EXPECT_EQ(lunch->MenuDate, 2024y / January / 13);
+  EXPECT_EQ(lunch->Meals["mtLunch"], (std::vector<models::MealItem>{{"7", 120}, {"1", 80}, {"8", 30}}));
+  ASSERT_EQ(lunch->Foods.size(), 3u);
+  EXPECT_EQ(lunch->Foods[0].NameEN, "Snapshot apple");  // the snapshot wins over the catalogue
+  EXPECT_EQ(lunch->Foods[1].NameEN, "Pear");
+  EXPECT_EQ(lunch->Foods[2].NameEN, "Plum");
+
+  auto abc = parseMenuFile(d / "abc_ba7816bf.xml", {});
+  ASSERT_TRUE(abc.has_value());
+  EXPECT_EQ(abc->Meals["mtLunch"], (std::vector<models::MealItem>{{"1", 150}}));  // "missing" is dropped
+  EXPECT_EQ(abc->MenuDate, 2024y / March / 4);
+}
+
+TEST(MenuFilesTest, DatesOfMenuFiles) {
+  TempDir d;
+  struct Case {
+    const char* date;
+    year_month_day want;
+  } cases[] = {{"13/01/2024", 2024y / January / 13},
+               {"01/13/2024", 2024y / January / 13},
+               {"2024-01-13", 2024y / January / 13},
+               {"1/2/2024", models::Today()}};
+  for (const auto& c : cases) {
+    d.Write("m.xml", std::string("<Menu><Name>m</Name><Date>") + c.date + "</Date></Menu>");
+    auto m = parseMenuFile(d / "m.xml", {});
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->MenuDate, c.want) << c.date;
+  }
+}
+
+TEST(MenuFilesTest, BadFilesFailAndAreSkippedWhenLoading) {
+  TempDir d;
+  d.Write("empty.xml", "");
+  d.Write("blank.xml", "  \n");
+  d.Write("broken.xml", "<Menu><Name>x</Name>");
+  d.Write(".xml", "<Menu></Menu>");
+  d.Write("b.XML", "<Menu><Name>beta</Name></Menu>");
+  d.Write("a.xml", "<Menu><Name> Alpha </Name></Menu>");
+  d.Write("c.xml", "<Menu/>");
+  d.Write("notes.txt", "<Menu><Name>text</Name></Menu>");
+  struct Case {
+    const char* file;
+    const char* error;
+  } cases[] = {{"empty.xml", "empty menu file: empty.xml"},
+               {"blank.xml", "invalid menu file: blank.xml"},
+               {".xml", "menu name missing: .xml"}};
+  for (const auto& c : cases) {
+    auto r = parseMenuFile(d / c.file, {});
+    ASSERT_FALSE(r.has_value()) << c.file;
+    EXPECT_EQ(r.error().message, c.error);
+  }
+  EXPECT_FALSE(parseMenuFile(d / "broken.xml", {}).has_value());
+  EXPECT_EQ(*peekMenuDisplayName(d / "blank.xml"), "blank");
+
+  auto menus = LoadMenusFromDir(d.path(), {});
+  ASSERT_TRUE(menus.has_value());
+  std::vector<std::string> names;
+  for (const auto& m : *menus) names.push_back(m.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "c"}));
+  EXPECT_TRUE(LoadMenusFromDir(d / "missing", {})->empty());
+}
+
+TEST(MenuFilesTest, SaveRemovesTheLegacyFileAndStaysInTheFolder) {
+  TempDir d;
+  d.Write("Menus/Lunch.xml", "<Menu><Name>Lunch</Name></Menu>");
+  d.Write("Foods/Apple_17.xml", "keep");
+  Menu lunch = models::NewMenu();
+  lunch.Name = "Lunch";
+  ASSERT_TRUE(SaveMenuToDir(d / "Menus", lunch));
+  EXPECT_EQ(d.List("Menus"), EntityFileBaseName("Lunch"));
+
+  Menu hostile = models::NewMenu();
+  hostile.Name = "..\\Foods\\Apple_17";
+  ASSERT_TRUE(SaveMenuToDir(d / "Menus", hostile));
+  hostile.Name = "../Foods/Apple_17";
+  ASSERT_TRUE(SaveMenuToDir(d / "Menus", hostile));
+  EXPECT_EQ(d.List("Foods"), "Apple_17.xml");
+  EXPECT_EQ(*ReadFile(d / "Foods/Apple_17.xml"), "keep");
+  for (const char* name : {"../Foods/Apple_17", "..\\Foods\\Apple_17", "Lunch"}) {
+    EXPECT_TRUE(std::filesystem::exists(d / ("Menus/" + EntityFileBaseName(name)))) << name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d / "Menus"), {}), 3);
+
+  Menu unnamed = models::NewMenu();
+  ASSERT_TRUE(SaveMenuToDir(d / "Menus", unnamed));
+  EXPECT_TRUE(std::filesystem::exists(d / ("Menus/item_" + NameFingerprint("") + ".xml")));
+}
+
+TEST(MenuFilesTest, DeleteFindsFilesByContentInAnyLetterCase) {
+  TempDir d;
+  Menu m = models::NewMenu();
+  m.Name = "Lunch";
+  ASSERT_TRUE(SaveMenuToDir(d.path(), m));
+  d.Write("Lunch.xml", "<Menu><Name>Lunch</Name></Menu>");
+  d.Write("older-scheme.xml", "<Menu><Name> LUNCH </Name></Menu>");
+  d.Write("lunch_1.xml", "<Menu><Name>lunch_1</Name></Menu>");
+  d.Write("Dinner.xml", "<Menu><Name>Dinner</Name></Menu>");
+  d.Write("broken.xml", "<Menu>");
+
+  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "  "));
+  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), " lunch "));
+  EXPECT_EQ(d.List(), "Dinner.xml broken.xml lunch_1.xml");
+  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Nobody"));
+  EXPECT_EQ(d.List(), "Dinner.xml broken.xml lunch_1.xml");
+}
+
+TEST(MenuFilesTest, UniqueMenuName) {
+  TempDir d;
+  d.Write("a.xml", "<Menu><Name>Lunch</Name></Menu>");
+  d.Write("b.xml", "<Menu><Name>lunch_1</Name></Menu>");
+  d.Write("c.xml", "<Menu><Name>Dinner</Name></Menu>");
+  struct Case {
+    const char* wanted;
+    const char* want;
+  } cases[] = {
+      {"Lunch", "Lunch_2"}, {" LUNCH ", " LUNCH _1"}, {"dinner", "dinner_1"}, {"Breakfast", "Breakfast"}};
+  for (const auto& c : cases) EXPECT_EQ(*UniqueMenuNameInDir(d.path(), c.wanted), c.want) << c.wanted;
+  EXPECT_EQ(*UniqueMenuNameInDir(d / "missing", "Lunch"), "Lunch");
+}
+
+}  // namespace
+}  // namespace corvane::storage

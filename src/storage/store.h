@@ -1,0 +1,52 @@
+// The storage interface through which the program reaches the food and menu files.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "models/food.h"
+#include "models/menu.h"
+
+namespace corvane::storage {
+
+// Foods and menus in the data folder. Every operation resolves its folder again, so a change of data
+// folder between calls is picked up; nothing is cached. Safe to call from any thread: all operations
+// of all stores share one process-wide lock (the store lock), taken before the data-folder lock.
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // Does nothing; reports no error.
+  virtual Result<void> Close() = 0;
+  // Removes every file of the food id (a blank id or a missing file is no error).
+  virtual Result<void> DeleteFood(const std::string& id) = 0;
+  // Removes the menu's files, including files of other naming schemes holding that name.
+  virtual Result<void> DeleteMenu(const std::string& name) = 0;
+  // The food catalogue, sorted by English display name.
+  virtual Result<std::vector<models::FoodItem>> LoadFoods() = 0;
+  // Every menu, sorted by name; `catalog` resolves foods missing from a menu's own snapshot.
+  virtual Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog) = 0;
+  // Writes the food under its name in `language`, replacing its older files.
+  virtual Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language) = 0;
+  // Writes the menu (pruning its snapshot in place).
+  virtual Result<void> SaveMenu(models::Menu& menu) = 0;
+  // A menu name not yet taken, made from `wanted`.
+  virtual Result<std::string> UniqueMenuName(const std::string& wanted) = 0;
+};
+
+// Prepares the data folder and returns the XML file store.
+Result<std::unique_ptr<Store>> Open();
+
+// The operations behind the store, without its lock: each prepares the data folder (deleting does
+// not) and works in the folder the data paths name. Prefer the Store, which serialises them.
+Result<std::vector<models::FoodItem>> LoadFoods();
+Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language);
+Result<void> DeleteFoodFile(const std::string& id);
+Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog);
+Result<void> SaveMenu(models::Menu& menu);
+Result<void> DeleteMenuFile(const std::string& name);
+Result<std::string> UniqueMenuName(const std::string& wanted);
+
+}  // namespace corvane::storage
