@@ -110,26 +110,34 @@ Result<Menu> parseMenuFile(const std::string& path, const FoodCatalog& catalog) 
       if (!models::TrimSpace(f.Id).empty()) models::UpsertFood(m, std::move(f));
     }
   }
+  // Snapshot foods by id, looked up without copying (the snapshot does not change below until the
+  // catalogue completes it).
+  auto inSnapshot = [&m](const std::string& id) -> const models::FoodItem* {
+    for (const auto& f : m.Foods) {
+      if (f.Id == id) return &f;
+    }
+    return nullptr;
+  };
   for (const auto& child : root->Children) {
     auto meal = m.Meals.find(child.Tag);  // NewMenu holds exactly the six meal types
     if (meal == m.Meals.end()) continue;
     for (const auto& item : child.Children) {
       if (item.Tag != "Item") continue;
-      const std::string id = stringText(item, "FoodId");
+      std::string id = stringText(item, "FoodId");
       if (id.empty()) continue;
       std::int64_t defaultQuantity;
-      if (auto snap = models::FindFood(m, id)) {
+      if (const models::FoodItem* snap = inSnapshot(id)) {
         defaultQuantity = snap->DefaultQuantity;
       } else if (auto cat = catalog.find(id); cat != catalog.end()) {
         defaultQuantity = cat->second.DefaultQuantity;
       } else {
         continue;  // a food known nowhere: the line is dropped
       }
-      meal->second.push_back({id, intText(item, "Quantity", defaultQuantity)});
+      meal->second.push_back({std::move(id), intText(item, "Quantity", defaultQuantity)});
     }
   }
   for (const auto& id : models::ReferencedFoodIDs(m)) {
-    if (models::FindFood(m, id)) continue;
+    if (inSnapshot(id)) continue;
     if (auto cat = catalog.find(id); cat != catalog.end()) models::UpsertFood(m, cat->second);
   }
   models::PruneFoods(m);

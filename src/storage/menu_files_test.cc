@@ -243,3 +243,33 @@ TEST(MenuFilesTest, UniqueMenuName) {
 
 }  // namespace
 }  // namespace corvane::storage
+
+namespace corvane::storage {
+namespace {
+
+// The template foods and menus shipped with the program load whole, and writing them back gives the
+// same bytes (they are in our own layout).
+TEST(TemplateFilesTest, LoadAndRewriteByteForByte) {
+  const std::string root = std::string(CORVANE_SOURCE_DIR) + "/data/templates";
+  auto foods = LoadFoodsFromDir(root + "/Foods");
+  ASSERT_TRUE(foods.has_value());
+  EXPECT_EQ(foods->size(), static_cast<std::size_t>(
+                               std::distance(std::filesystem::directory_iterator(root + "/Foods"), {})));
+  models::FoodCatalog catalog;
+  for (const auto& f : *foods) catalog.emplace(f.Id, f);
+  for (const auto& e : std::filesystem::directory_iterator(root + "/Foods")) {
+    auto food = readFoodNode(*parseXMLRoot(*ReadFile(e.path().string())));
+    EXPECT_EQ(FoodFileContent(food), *ReadFile(e.path().string())) << e.path();
+  }
+  auto menus = LoadMenusFromDir(root + "/Menus", catalog);
+  ASSERT_TRUE(menus.has_value());
+  EXPECT_EQ(menus->size(), 5u);
+  for (auto& m : *menus) {
+    EXPECT_FALSE(m.Foods.empty()) << m.Name;
+    const std::string path = root + "/Menus/" + EntityFileBaseName(m.Name);
+    EXPECT_EQ(MenuFileContent(m), *ReadFile(path)) << path;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::storage

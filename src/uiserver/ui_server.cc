@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -146,6 +147,7 @@ class UIHttpServer final : public httplib::Server {
 struct ServerRun {
   UIHttpServer server;
   std::thread loop;
+  std::atomic<bool> loopEnded = false;
   std::mutex mu;
   bool stopped = false;
 
@@ -195,9 +197,12 @@ Result<RunningServer> StartUIServer(const embed::Bundle& tree) {
     const std::error_code ec(errno != 0 ? errno : EADDRNOTAVAIL, std::generic_category());
     return Fail(Error(fmt::format("listen tcp {}:0: {}", kHost, ec.message()), ec));
   }
-  run->loop = std::thread([run = run.get()] { run->server.listen_after_bind(); });
+  run->loop = std::thread([run = run.get()] {
+    run->server.listen_after_bind();
+    run->loopEnded = true;
+  });
   // The library's stop only acts on a running loop: wait until the loop has taken the listener.
-  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!server.is_running() && !run->loopEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   return RunningServer{
       .url = fmt::format("http://{}:{}/index.html", kHost, port),

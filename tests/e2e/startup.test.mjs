@@ -57,7 +57,7 @@ test('the page loads from the loopback server and app_ready reveals it', async (
   }
 });
 
-test('app_ready called again still answers ok but reveals only once', async () => {
+test('app_ready called again, and the 12-second timer, still reveal only once', async () => {
   const session = await startSession();
   try {
     const { driver } = session;
@@ -66,9 +66,12 @@ test('app_ready called again still answers ok but reveals only once', async () =
       'const done = arguments[arguments.length - 1]; window.pywebview.api.app_ready().then(done, (e) => done({ rejected: e }));',
     );
     assert.deepEqual(answer, { ok: true });
+    // The reveal timer is not cancelled by app_ready: it fires later and finds the reveal done.
+    await waitForLog(session, 'reveal timeout', 20000);
     const lines = session.logLines();
     assert.equal(lines.filter((l) => l === 'AppReady').length, 2);
     assert.equal(lines.filter((l) => l === 'revealUI begin').length, 1);
+    assert.ok(lines.indexOf('revealUI done') < lines.indexOf('reveal timeout'), lines.join('\n'));
   } finally {
     await session.end();
   }
