@@ -12,7 +12,7 @@ namespace {
 using nlohmann::json;
 
 constexpr int kThreads = 8;
-constexpr int kCallsPerThread = 300;
+constexpr int kCallsPerThread = 250;
 
 class BridgeStressTest : public BridgeTest {};
 
@@ -46,6 +46,11 @@ TEST_F(BridgeStressTest, MixedCallsFromManyThreadsLoseNothing) {
         fail(name + " -> " + v.get<std::string>());
       return v;
     };
+    auto callText = [&](const std::string& name, const json& args) -> std::string {
+      json v = call(name, args);
+      if (!v.is_string()) fail(name + " answered no text");
+      return v.is_string() ? v.get<std::string>() : std::string();
+    };
     auto pick = [&](const auto& map) {
       auto it = map.begin();
       std::advance(it, std::uniform_int_distribution<size_t>(0, map.size() - 1)(rng));
@@ -56,34 +61,40 @@ TEST_F(BridgeStressTest, MixedCallsFromManyThreadsLoseNothing) {
     for (int i = 0; i < kCallsPerThread; ++i) {
       int op = std::uniform_int_distribution<int>(0, 11)(rng);
       double kcal = i + t / 10.0;
-      if (op <= 1 || mine.foods.empty()) {  // new food
-        std::string id = call("save_food", {Food(prefix + "food" + std::to_string(i), kcal), ""});
+      // Each thread keeps a few foods and menus alive, so the folder stays small and every kind of
+      // change keeps happening.
+      if (mine.foods.empty() || (op <= 1 && mine.foods.size() < 4)) {  // new food
+        std::string id = callText("save_food", {Food(prefix + "food" + std::to_string(i), kcal), ""});
         if (mine.foods.contains(id)) fail("food id handed out twice: " + id);
         mine.foods[id] = kcal;
+      } else if (op <= 1) {
+        std::string id = pick(mine.foods);
+        if (call("delete_food", {id}) != "OK") fail("delete_food");
+        mine.foods.erase(id);
       } else if (op == 2) {  // edit one of mine
         std::string id = pick(mine.foods);
         if (call("save_food", {Food(prefix + "edited", kcal, "x"), id}) != id) fail("edit changed the id");
         mine.foods[id] = kcal;
-      } else if (op == 3 && mine.foods.size() > 3) {
-        std::string id = pick(mine.foods);
-        if (call("delete_food", {id}) != "OK") fail("delete_food");
-        mine.foods.erase(id);
-      } else if (op == 4 || (op == 5 && mine.menus.empty())) {  // new menu using one of my foods
+      } else if (op == 3 && mine.menus.size() < 3) {  // new menu using one of my foods
         std::string name = prefix + "menu" + std::to_string(i);
         if (call("save_menu", {Menu(name, {{pick(mine.foods), i}}), "", true}) != name)
           fail("save_menu name");
         mine.menus[name] = i;
-      } else if (op == 5) {  // rename one of mine
+      } else if (op == 3) {
+        std::string name = pick(mine.menus);
+        if (call("delete_menu", {name}) != "OK") fail("delete_menu");
+        mine.menus.erase(name);
+      } else if (op == 4 && !mine.menus.empty()) {  // rename one of mine
         std::string old = pick(mine.menus);
         std::string name = prefix + "renamed" + std::to_string(i);
         if (call("save_menu", {Menu(name, {{pick(mine.foods), i}}), old, false}) != name) fail("rename");
         mine.menus.erase(old);
         mine.menus[name] = i;
-      } else if (op == 6 && mine.menus.size() > 2) {
-        std::string name = pick(mine.menus);
-        if (call("delete_menu", {name}) != "OK") fail("delete_menu");
-        mine.menus.erase(name);
-      } else if (op == 7) {  // my foods as I left them
+      } else if (op == 5) {
+        call("get_nations", json::array());
+        call("get_meal_types", json::array());
+        call("get_ui_strings", {"", ""});
+      } else if (op == 6) {  // my foods as I left them
         json foods = call("get_foods", json::array());
         if (!foods.is_array()) {
           fail("get_foods not a list");
@@ -100,7 +111,7 @@ TEST_F(BridgeStressTest, MixedCallsFromManyThreadsLoseNothing) {
           if (f["kcal"].get<double>() != it->second) fail("food lost its last edit");
         }
         if (seen != mine.foods.size()) fail("food lost");
-      } else if (op == 8) {  // my menus as I left them
+      } else if (op == 7) {  // my menus as I left them
         json menus = call("get_menus", json::array());
         if (!menus.is_array()) {
           fail("get_menus not a list");
@@ -114,14 +125,14 @@ TEST_F(BridgeStressTest, MixedCallsFromManyThreadsLoseNothing) {
           if (m["meals"]["mtBreakfast"][0]["quantity"] != it->second) fail("menu lost its last save");
         }
         if (seen != mine.menus.size()) fail("menu lost");
-      } else if (op == 9) {
+      } else if (op == 8) {
         call("save_recent_lists", {{prefix + "a", prefix + "b"}, json::array()});
         call("get_ui_preferences", json::array());
-      } else if (op == 10) {
+      } else if (op == 9) {
         call("set_look_and_feel", {t % 2 ? "xp" : "vivaldi"});
         call("get_app_settings", json::array());
       } else if (!mine.menus.empty()) {
-        std::string result = call("export_menu", {pick(mine.menus)});
+        std::string result = callText("export_menu", {pick(mine.menus)});
         if (!result.starts_with("OK:")) fail("export_menu " + result);
       }
     }

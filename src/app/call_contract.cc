@@ -118,7 +118,7 @@ CallResult EncodeError(std::string_view message) {
   return CallResult{-1, text.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
 
-CallResult InvokeOperation(const OperationSpec& op, std::string_view argsJson) {
+CallResult InvokeOperation(const ScriptOperation& op, std::string_view argsJson) {
   auto args = DecodeArguments(argsJson, op.params);
   if (!args) return EncodeError(args.error().message);
   auto result = op.handler(*args);

@@ -46,7 +46,7 @@ class CallArgs {
 using OperationHandler = std::function<Result<nlohmann::json>(const CallArgs&)>;
 
 // One row of a script API table: the name the page calls, its parameters, and what runs.
-struct OperationSpec {
+struct ScriptOperation {
   std::string name;
   std::vector<ParamKind> params;
   OperationHandler handler;
@@ -65,6 +65,6 @@ CallResult EncodeResult(const nlohmann::json& value);
 CallResult EncodeError(std::string_view message);
 
 // The whole call: decode, run the handler, encode its answer or its error.
-CallResult InvokeOperation(const OperationSpec& op, std::string_view argsJson);
+CallResult InvokeOperation(const ScriptOperation& op, std::string_view argsJson);
 
 }  // namespace corvane::app

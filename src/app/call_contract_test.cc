@@ -9,7 +9,7 @@ namespace {
 using nlohmann::json;
 
 // An operation that answers what it received, so decoding is visible in the encoded answer.
-OperationSpec echoOp(std::vector<ParamKind> params) {
+ScriptOperation echoOp(std::vector<ParamKind> params) {
   return {"echo", std::move(params), [](const CallArgs& args) -> Result<json> {
             json out = json::array();
             for (size_t i = 0; i < args.size(); ++i) out.push_back(args.Any(i));
@@ -73,7 +73,7 @@ TEST(CallContractTest, EncodesMapsSortedAndMissingListsAsNull) {
 }
 
 TEST(CallContractTest, ErrorsAndUnencodableResultsGiveStatusMinusOne) {
-  OperationSpec failing{"f", {}, [](const CallArgs&) -> Result<json> { return Fail("bad \"thing\"\\"); }};
+  ScriptOperation failing{"f", {}, [](const CallArgs&) -> Result<json> { return Fail("bad \"thing\"\\"); }};
   CallResult r = InvokeOperation(failing, "[]");
   EXPECT_EQ(r.status, -1);
   EXPECT_EQ(json::parse(r.json).get<std::string>(), "bad \"thing\"\\");

@@ -132,6 +132,16 @@ TEST_F(CatalogueOpsTest, StoreFailuresBecomeNullOrGenericErrors) {
   EXPECT_FALSE(params["detail"].get<std::string>().empty());
 }
 
+TEST_F(CatalogueOpsTest, ABridgeCannotBeMadeOnAnUnusableDataFolder) {
+  ops_.clear();
+  bridge_.reset();
+  std::filesystem::remove_all(MenusDir());
+  ASSERT_TRUE(WriteFileAtomic(MenusDir().string(), "not a folder"));
+  auto bridge = Bridge::New(false);
+  ASSERT_FALSE(bridge);
+  EXPECT_NE(bridge.error().message.find("Menus"), std::string::npos) << bridge.error().message;
+}
+
 TEST_F(CatalogueOpsTest, MealTypesAndNations) {
   json types = Call("get_meal_types");
   ASSERT_EQ(types.size(), 6u);

@@ -8,7 +8,9 @@
 
 namespace corvane::app {
 
-inline constexpr char kExportDialogTitle[] = "Save menu export";
+namespace {
+constexpr char kExportDialogTitle[] = "Save menu export";
+}  // namespace
 
 std::string Bridge::ExportMenu(const std::string& name) {
   std::string text, proposed;

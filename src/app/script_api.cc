@@ -15,7 +15,7 @@ OperationHandler ok(F f) {
 
 }  // namespace
 
-std::vector<OperationSpec> ScriptAPI(Bridge& b) {
+std::vector<ScriptOperation> ScriptAPI(Bridge& b) {
   return {
       {"get_foods", {}, ok([&b](const CallArgs&) { return b.GetFoods(); })},
       {"get_nations", {}, ok([&b](const CallArgs&) { return b.GetNations(); })},
@@ -61,8 +61,8 @@ std::vector<OperationSpec> ScriptAPI(Bridge& b) {
 std::vector<BoundOperation> BoundOperations(Bridge& bridge, WindowHost* window) {
   bridge.SetWindow(window);
   std::vector<BoundOperation> out;
-  for (auto& spec : ScriptAPI(bridge)) {
-    auto shared = std::make_shared<OperationSpec>(std::move(spec));
+  for (auto& op : ScriptAPI(bridge)) {
+    auto shared = std::make_shared<ScriptOperation>(std::move(op));
     out.push_back({shared->name, [shared](std::string_view args) { return InvokeOperation(*shared, args); }});
   }
   return out;

@@ -10,7 +10,7 @@
 namespace corvane::app {
 
 // The 22 operations with their parameter kinds, each running on `bridge` (which must outlive them).
-std::vector<OperationSpec> ScriptAPI(Bridge& bridge);
+std::vector<ScriptOperation> ScriptAPI(Bridge& bridge);
 
 // What the GUI road binds: each operation as a handler of the JSON argument text. `window` becomes the
 // bridge's window (null: export_menu answers the error no_window_available
