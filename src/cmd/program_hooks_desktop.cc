@@ -10,7 +10,9 @@ namespace corvane::cmd {
 app::Hooks ProgramHooks() {
   app::Hooks hooks;
   hooks.runGUI = gui::RunGUI;
-  hooks.reportFatal = [](const std::string& message) { splash::ReportFatal(app::CurrentMeta().Name, message); };
+  hooks.reportFatal = [](const std::string& message) {
+    splash::ReportFatal(app::CurrentMeta().Name, message);
+  };
   return hooks;
 }
 

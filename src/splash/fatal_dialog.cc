@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "splash/art.h"
+
 namespace corvane::splash {
 
 void OpenUrl(const std::string& url) {
@@ -14,6 +16,10 @@ void OpenUrl(const std::string& url) {
 
 bool ShowFatalReport(const app::FatalReport& report, const std::function<void(const std::string&)>& open) {
   if (!gtk_init_check(nullptr, nullptr)) return false;
+  if (GList* icons = LoadWindowIcons()) {
+    gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
+  }
   const bool offer = report.offer != app::InstallOffer::kNone;
   GtkWidget* dialog =
       gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,

@@ -54,6 +54,7 @@ HostWindow CreateWebViewHostWindowPlaced(const std::string& title, int x, int y,
   gtk_window_set_title(window, title.c_str());
   if (GList* icons = LoadWindowIcons()) {
     gtk_window_set_icon_list(window, icons);
+    gtk_window_set_default_icon_list(icons);  // the program's dialogs carry them too
     g_list_free_full(icons, g_object_unref);
   }
   const int w = std::max(1, width), h = std::max(1, height);
