@@ -3,7 +3,10 @@
 
 #include <utility>
 
+#include <gtk/gtk.h>
+
 #include "app/log.h"
+#include "splash/save_dialog.h"
 
 namespace corvane::gui {
 
@@ -35,8 +38,16 @@ void MainWindow::RunOnUIThread(std::function<void()> job) {
   if (view_ != nullptr) view_->Dispatch(std::move(job));
 }
 
-Result<std::string> MainWindow::SaveFileDialog(const std::string&, const std::string&) {
-  return Fail("no window dialog yet");
+Result<std::string> MainWindow::SaveFileDialog(const std::string& title, const std::string& proposedName) {
+  // Runs on a call's own thread: the dialog opens on the UI thread over the main window, and this call
+  // waits for its answer (a dropped job, after the window has gone, answers with an error).
+  auto parent = [this]() -> GtkWindow* {
+    std::lock_guard lock(mu_);
+    void* window = hostWindow_ != nullptr ? hostWindow_ : (view_ != nullptr ? view_->Window() : nullptr);
+    return window != nullptr && GTK_IS_WINDOW(window) ? GTK_WINDOW(window) : nullptr;
+  };
+  return splash::SaveFileDialogFromWorker(
+      [this](std::function<void()> job) { RunOnUIThread(std::move(job)); }, parent, title, proposedName);
 }
 
 void MainWindow::StartReveal() {

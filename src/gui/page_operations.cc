@@ -1,18 +1,23 @@
-// The operations bound into the page until the full script API is wired in.
+// The operations bound into the page: the bridge's script API, plus test operations under automation.
 #include "gui/page_operations.h"
 
 #include "app/log.h"
+#include "app/script_api.h"
 #include "gui/automation_operations.h"
 
 namespace corvane::gui {
 
-std::vector<app::BoundOperation> PageOperations(app::WindowHost& window) {
+std::vector<app::BoundOperation> PageOperations(app::WindowHost& window,
+                                                std::shared_ptr<app::Bridge> bridge) {
   std::vector<app::BoundOperation> operations;
-  operations.push_back({"app_ready", [&window](std::string_view) {
-                          app::LogStartup("AppReady");
-                          window.StartReveal();
-                          return app::CallResult{0, R"({"ok":true})"};
-                        }});
+  for (auto& operation : app::BoundOperations(*bridge, &window)) {
+    const bool appReady = operation.name == "app_ready";
+    operations.push_back(
+        {operation.name, [bridge, appReady, handler = std::move(operation.handler)](std::string_view args) {
+           if (appReady) app::LogStartup("AppReady");
+           return handler(args);
+         }});
+  }
   if (AutomationAllowed()) {
     for (auto& operation : AutomationOperations()) operations.push_back(std::move(operation));
   }

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app/bridge.h"
 #include "app/log.h"
 #include "app/meta.h"
 #include "apppaths/paths.h"
@@ -77,9 +78,13 @@ Result<void> RunGUI(bool debug) {
     return deps;
   }
 
+  // The bridge opens the settings and the store and loads foods, then menus.
+  auto bridge = app::Bridge::New(debug);
+  if (!bridge) return Fail(bridge.error());
   // The window the operations talk to exists from here; its web view comes later.
   auto window = std::make_unique<MainWindow>();
-  const std::vector<app::BoundOperation> operations = PageOperations(*window);
+  std::shared_ptr<app::Bridge> sharedBridge(std::move(*bridge));
+  const std::vector<app::BoundOperation> operations = PageOperations(*window, sharedBridge);
   LogStartup("bridge ready");
 
   const WorkArea work = CursorMonitorWorkArea();
@@ -91,6 +96,8 @@ Result<void> RunGUI(bool debug) {
   // Declared before the clean-ups, so they outlive them: clean-ups may refer to them.
   std::unique_ptr<WebView> view;
   Cleanups cleanups;
+  // A call still running after the road ends finds no window rather than a destroyed one.
+  cleanups.Add([sharedBridge] { sharedBridge->SetWindow(nullptr); });
   const std::function<void()> closeSplash = ShowStartupSplashPlaced(placement);
   window->SetCloseSplash(closeSplash);
   cleanups.Add(closeSplash);
@@ -104,7 +111,9 @@ Result<void> RunGUI(bool debug) {
   if (auto prepared = apppaths::PrepareDataDirectories(); !prepared) return Fail(prepared.error());
   LogStartup(fmt::format("data dirs ready appDir={}", apppaths::AppDir()));
 
-  void* hostWindow = CreateWebViewHostWindowPlaced(placement);
+  std::function<void()> closeHost;
+  void* hostWindow = CreateWebViewHostWindowPlaced(placement, &closeHost);
+  if (closeHost) cleanups.Add(closeHost);
   LogStartup(fmt::format("host window created hwnd={}", hostWindow != nullptr));
 
   LogStartup(hostWindow != nullptr ? "creating webview as child of host window"
@@ -120,6 +129,7 @@ Result<void> RunGUI(bool debug) {
   cleanups.Add([&window] { window->Detach(); });
   LogStartup("webview created");
   window->Attach(view.get(), hostWindow);
+  if (hostWindow != nullptr) InstallHostCloseHook();
 
   const app::Meta& meta = app::CurrentMeta();
   view->SetTitle(meta.Name + " v" + meta.Version);

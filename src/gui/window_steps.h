@@ -1,5 +1,4 @@
-// Host window, splash screen and placement steps of the GUI road. Until the host window and the
-// placement land, most of these do nothing: the web view keeps a window of its own at 1280 x 800.
+// Host window, splash screen and placement steps of the GUI road.
 #pragma once
 
 #include <functional>
@@ -17,28 +16,32 @@ struct WindowPlacement {
   int x = 0, y = 0, width = 1280, height = 800;
 };
 
-// The runtime prerequisites of the window (nothing checked yet: always fine).
+// The runtime prerequisites of the window: WebKitGTK's libraries and helper processes.
 Result<void> EnsureNativeWebViewDeps();
 
-// The work area of the monitor under the mouse (not known yet: empty).
+// The work area of the monitor under the mouse (sets GTK up on the calling thread, the UI thread).
 WorkArea CursorMonitorWorkArea();
 
-// The saved placement fitted into `area` (no saved placement yet: the default size at 0,0).
+// The placement saved in the settings, fitted into `area`.
 WindowPlacement FitSavedPlacement(const WorkArea& area);
 
-// Shows the splash screen; returns its close operation (no splash yet: null).
+// Shows the splash screen; returns its close operation (null without a display).
 std::function<void()> ShowStartupSplashPlaced(const WindowPlacement& placement);
 
-// Creates the host window for the web view (none yet: null, the web view makes its own).
-void* CreateWebViewHostWindowPlaced(const WindowPlacement& placement);
+// Creates the host window for the web view (a GtkWindow; null when it cannot be made, and the web view
+// makes its own). `close`, when given, receives the operation that destroys it once.
+void* CreateWebViewHostWindowPlaced(const WindowPlacement& placement, std::function<void()>* close = nullptr);
 
-// Moves `window` and gives it the client size of `placement` (the web view sizes itself for now).
+// On the host window's close request: logs "host WM_CLOSE" and saves its placement before it goes.
+void InstallHostCloseHook();
+
+// Moves `window` and gives it the client size of `placement`; the web view fills it.
 void SetWindowClientPlacement(void* window, const WindowPlacement& placement);
 
 // Brings the GtkWindow `window` to the front.
 void ShowNativeWindow(void* window);
 
-// Saves the placement of `window` into the settings (not yet: nothing saved).
+// Saves the placement of the GtkWindow `window` into the settings; nothing when it is gone.
 void PersistWindowPlacement(void* window);
 
 }  // namespace corvane::gui

@@ -1,0 +1,33 @@
+// The save-file dialog (GTK file chooser in save mode) and its hand-over from a worker thread.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "base/error.h"
+
+namespace corvane::splash {
+
+// The longest file name the file system takes, in bytes.
+inline constexpr size_t kMaxFileNameBytes = 255;
+
+// `name` cut to at most `maxBytes` bytes at a character boundary, keeping its ending from the last dot
+// ("_menu.txt" stays); unchanged when it fits.
+std::string FitFileName(const std::string& name, size_t maxBytes = kMaxFileNameBytes);
+
+// Shows the save dialog over `parent` (may be null) and waits for the user: the chosen path exactly as
+// chosen (no extension added), or the error "Cancelled". Offers "Text files" (*.txt) and "All files",
+// asks before replacing a file, and leaves the process's working folder alone. UI thread only.
+Result<std::string> RunSaveFileDialog(GtkWindow* parent, const std::string& title,
+                                      const std::string& proposedName);
+
+// The same from any other thread: hands the dialog to the UI thread through `runOnUI` and waits for its
+// answer through a one-slot queue. When the job is dropped without running (the window is gone) the
+// answer is an error instead of a wait forever. `parent` is read on the UI thread.
+Result<std::string> SaveFileDialogFromWorker(const std::function<void(std::function<void()>)>& runOnUI,
+                                             std::function<GtkWindow*()> parent, const std::string& title,
+                                             const std::string& proposedName);
+
+}  // namespace corvane::splash
