@@ -89,16 +89,16 @@ void Command::BoolVar(bool* target, std::string_view longName, std::string_view 
                       std::string_view alias, bool defaultValue, std::string_view usage) {
   std::string name(stripDashes(longName));
   *target = defaultValue;
-  std::string spec = "--" + name;
+  std::string optionNames = "--" + name;
   std::string oneLetter;
   if (shortName.size() == 1) {
     oneLetter = std::string(shortName);
-    spec = "-" + oneLetter + "," + spec;
+    optionNames = "-" + oneLetter + "," + optionNames;
   } else if (!shortName.empty()) {
     AliasShort(shortName, name);
   }
   if (!alias.empty()) AliasShort(alias, name);
-  app_->add_flag(spec, *target, std::string(usage));
+  app_->add_flag(optionNames, *target, std::string(usage));
   flags_.push_back({name, oneLetter, std::string(usage)});
 }
 
