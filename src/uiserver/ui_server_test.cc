@@ -129,8 +129,20 @@ TEST_F(UIServerTest, StoppedServerRefusesConnectionsAndClosesOpenOnes) {
   ASSERT_GE(idle, 0);
   const std::string request = "GET /app.js HTTP/1.1\r\nHost: x\r\n\r\n";
   ASSERT_EQ(::write(idle, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  // Read the whole answer (it may arrive in several pieces); the connection then stays open, idle.
   char buf[4096];
-  ASSERT_GT(::read(idle, buf, sizeof buf), 0);  // answered; the connection stays open
+  std::string answer;
+  for (;;) {
+    const ssize_t n = ::read(idle, buf, sizeof buf);
+    ASSERT_GT(n, 0) << "connection closed before the whole answer arrived";
+    answer.append(buf, static_cast<size_t>(n));
+    const size_t headerEnd = answer.find("\r\n\r\n");
+    if (headerEnd == std::string::npos) continue;
+    const size_t lengthAt = answer.find("Content-Length: ");
+    ASSERT_NE(lengthAt, std::string::npos) << answer;
+    const size_t length = std::stoul(answer.substr(lengthAt + 16));
+    if (answer.size() >= headerEnd + 4 + length) break;
+  }
 
   const auto before = std::chrono::steady_clock::now();
   server_.stop();
