@@ -4,18 +4,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/trim.h"
 #include "models/text.h"
 
 namespace corvane::app {
-namespace {
-
-std::string_view trimSet(std::string_view s, std::string_view set) {
-  size_t b = s.find_first_not_of(set);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(set) - b + 1);
-}
-
-}  // namespace
 
 std::string sanitizeExportFileName(std::string_view name) {
   std::string out = models::TrimSpace(name);
@@ -23,7 +15,7 @@ std::string sanitizeExportFileName(std::string_view name) {
   for (char& c : out) {
     if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';
   }
-  out = std::string(trimSet(out, " ."));
+  out = std::string(TrimChars(out, " ."));
   return out.empty() ? "menu" : out;
 }
 

@@ -18,6 +18,7 @@
 
 #include "apppaths/migrate.h"
 #include "base/fileio.h"
+#include "base/trim.h"
 #include "seed/seed.h"
 
 namespace corvane::apppaths {
@@ -70,13 +71,7 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kBlank = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(kBlank);
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(kBlank);
-  return s.substr(b, e - b + 1);
-}
+std::string_view trim(std::string_view s) { return TrimChars(s, kAsciiSpace); }
 
 // Lexically normalised path without a trailing separator; "" becomes ".".
 std::string clean(const fs::path& p) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include "base/trim.h"
 #include "cmdhelp/completion.h"
 
 namespace corvane::cmdhelp {
@@ -14,12 +15,7 @@ namespace {
 
 constexpr size_t kMinNamePadding = 11;
 
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kBlank = " \t\r\n";
-  size_t b = s.find_first_not_of(kBlank);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(kBlank) - b + 1);
-}
+std::string_view trim(std::string_view s) { return TrimChars(s, " \t\r\n"); }
 
 std::string_view stripDashes(std::string_view s) {
   while (s.starts_with('-')) s.remove_prefix(1);

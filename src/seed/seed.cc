@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/fileio.h"
+#include "base/trim.h"
 #include "seed/archive.h"
 
 namespace corvane::seed {
@@ -23,12 +24,7 @@ constexpr SeedPair kSeedPairs[] = {
     {"MenuTemplates.7z", "Menus"},
 };
 
-std::string_view trimSpace(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
+std::string_view trimSpace(std::string_view s) { return TrimChars(s, kAsciiSpace); }
 
 // "a//b/./c/" -> "a/b/c"; ".." parts resolved lexically.
 fs::path cleanPath(std::string_view p) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "base/trim.h"
 #include "splash/art.h"
 #include "splash/window_ops.h"
 
@@ -87,11 +88,9 @@ gboolean keepAbove(gpointer data) {
 }  // namespace
 
 std::string SplashText(std::string_view title) {
-  const char* blanks = " \t\r\n\v\f";
-  size_t first = title.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return "Loading...";
-  size_t last = title.find_last_not_of(blanks);
-  return "Loading " + std::string(title.substr(first, last - first + 1)) + "...";
+  const std::string_view trimmed = TrimChars(title, kAsciiSpace);
+  if (trimmed.empty()) return "Loading...";
+  return "Loading " + std::string(trimmed) + "...";
 }
 
 GtkWindow* CurrentSplashWindow() { return gSplash ? GTK_WINDOW(gSplash->window) : nullptr; }
