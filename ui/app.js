@@ -1,64 +1,287 @@
-// The page's entry script: waits for the native bridge, shows what a few operations answer, then
-// tells the native side that the page is ready to be shown.
+// The page's entry script: the start-up sequence and handshake with the native side, the UI
+// preferences and the look, and the wiring of every screen's handlers.
 (function () {
   'use strict';
 
-  // Operations this page asks for when the native side offers them (none take arguments).
-  const PROBES = ['get_foods', 'get_ui_strings'];
+  const T = window.CorvaneText;
+  const Api = window.CorvaneApi;
+  const P = window.CorvanePage;
+  const state = P.state;
+  const $ = (id) => document.getElementById(id);
 
-  function el(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined) node.textContent = text;
-    return node;
+  const LOOK_FALLBACKS = ['bootstrap5', 'bootstrap5-pure', 'xp', 'vista', 'win7', 'macos', 'vivaldi', 'vivaldi-light'];
+
+  let initialised = false;
+  let lastPreferences = null;
+  let sharedUiPaths = {};
+
+  // --- Looks ------------------------------------------------------------------------------------
+
+  function catalog() {
+    return window.CorvaneThemesCatalog || null;
   }
 
-  function showAnswer(name, ok, value) {
-    const card = el('div', 'card mb-2');
-    const body = el('div', 'card-body');
-    body.appendChild(el('h3', 'h6 card-title', name));
-    let text;
+  function knownLooks() {
+    const c = catalog();
+    const looks = c && Array.isArray(c.looks) ? c.looks.map((l) => l && l.value).filter((v) => v) : [];
+    return looks.length ? looks : LOOK_FALLBACKS;
+  }
+
+  function defaultLook() {
+    const c = catalog();
+    if (c && c.app_look_defaults && c.app_look_defaults.CorvaneMealPlanner) return c.app_look_defaults.CorvaneMealPlanner;
+    if (c && c.default_look) return c.default_look;
+    return 'vivaldi';
+  }
+
+  function syncThemeToSecondarySurfaces() {
+    const look = state.lookAndFeel;
+    document.querySelectorAll('.app-secondary-surface').forEach((el) => {
+      el.setAttribute('data-look', look);
+      el.classList.toggle('theme-xp', look === 'xp');
+    });
+    document.querySelectorAll('.modal-backdrop').forEach((el) => el.setAttribute('data-look', look));
+  }
+
+  function applyLookAndFeel(value) {
+    const look = knownLooks().includes(value) ? value : defaultLook();
+    state.lookAndFeel = look;
+    document.body.setAttribute('data-look', look);
+    document.body.classList.toggle('theme-xp', look === 'xp');
+    const selector = $('themeSelector');
+    if (selector && selector.value !== look) selector.value = look;
+    syncThemeToSecondarySurfaces();
+  }
+
+  function populateThemeSelector(options) {
+    const selector = $('themeSelector');
+    if (!selector || !Array.isArray(options) || !options.length) return;
+    selector.innerHTML = '';
+    for (const option of options) {
+      if (!option || !option.value) continue;
+      const el = document.createElement('option');
+      el.value = option.value;
+      el.textContent = option.label || option.value;
+      selector.appendChild(el);
+    }
+    if (knownLooks().includes(state.lookAndFeel)) selector.value = state.lookAndFeel;
+  }
+
+  async function onLookAndFeelChanged() {
+    const value = $('themeSelector').value;
+    applyLookAndFeel(value);
+    if (!Api.has('set_look_and_feel')) return;
     try {
-      text = JSON.stringify(value, null, 2);
-    } catch (e) {
-      text = String(value);
+      const result = await Api.call('set_look_and_feel', value);
+      if (T.isApiError(result)) P.toastApiError(result);
+    } catch (err) {
+      console.error('set_look_and_feel failed:', err);
     }
-    const pre = el('pre', 'mb-0 small ' + (ok ? '' : 'text-danger'), text === undefined ? 'undefined' : text);
-    pre.dataset.operation = name;
-    body.appendChild(pre);
-    card.appendChild(body);
-    document.getElementById('answers').appendChild(card);
   }
 
-  async function start() {
-    const api = window.pywebview.api;
-    const names = Object.keys(api);
-    const list = document.getElementById('operations');
-    names.forEach((name) => list.appendChild(el('li', 'list-inline-item badge text-bg-secondary', name)));
+  // --- About box and banner (shared scripts; the page works on without them) --------------------
 
-    for (const name of PROBES) {
-      if (typeof api[name] !== 'function') continue;
-      try {
-        showAnswer(name, true, await api[name]());
-      } catch (err) {
-        console.error(name, err);
-        showAnswer(name, false, err);
-      }
+  function appUiOptions() {
+    return { sharedUiPaths, translate: P.t, mode: 'inline' };
+  }
+
+  function configureAboutBox(prefs) {
+    const ui = window.CorvaneAppUi;
+    if (ui && typeof ui.configureAboutBox === 'function') ui.configureAboutBox(prefs || {}, appUiOptions());
+    syncThemeToSecondarySurfaces();
+  }
+
+  function configureDonationBanner(prefs) {
+    const ui = window.CorvaneAppUi;
+    if (ui && typeof ui.configureDonationBanner === 'function') ui.configureDonationBanner(prefs || {}, appUiOptions());
+  }
+
+  function showAboutBox() {
+    syncThemeToSecondarySurfaces();
+    const ui = window.CorvaneAppUi;
+    if (ui && typeof ui.showAboutBox === 'function') ui.showAboutBox();
+  }
+
+  // --- Start-up steps ---------------------------------------------------------------------------
+
+  async function loadSharedUiPaths() {
+    const defaults = window.CorvaneAppUi && window.CorvaneAppUi.DEFAULT_SHARED_UI_PATHS;
+    sharedUiPaths = Object.assign({}, defaults || {});
+    if (!Api.has('get_shared_ui_paths')) return;
+    try {
+      const paths = await Api.call('get_shared_ui_paths');
+      if (paths && typeof paths === 'object') sharedUiPaths = Object.assign(sharedUiPaths, paths);
+    } catch (err) {
+      console.error('get_shared_ui_paths failed:', err);
     }
+  }
 
-    const status = document.getElementById('status');
-    status.textContent = 'Connected: ' + names.length + ' operations bound.';
-    status.className = 'text-success';
-    if (typeof api.app_ready === 'function') {
+  async function loadNations() {
+    if (!Api.has('get_nations')) return;
+    try {
+      const nations = await Api.call('get_nations');
+      state.allNations = Array.isArray(nations) ? nations.filter((n) => n && typeof n === 'object') : [];
+    } catch (err) {
+      console.error('get_nations failed:', err);
+      state.allNations = [];
+    }
+  }
+
+  async function loadDisplayLanguageOptions(language) {
+    if (!Api.has('get_display_language_options')) return;
+    try {
+      const options = await Api.call('get_display_language_options', language || 'auto', P.systemHint());
+      state.displayLanguageOptions = Array.isArray(options) ? options : [];
+    } catch (err) {
+      console.error('get_display_language_options failed:', err);
+      state.displayLanguageOptions = [
+        { value: 'auto', label: 'Automatic (system)' },
+        { value: 'en', label: 'English' },
+      ];
+    }
+  }
+
+  let languagePromptPending = false;
+
+  async function loadSettings() {
+    if (!Api.has('get_app_settings')) return;
+    try {
+      const settings = (await Api.call('get_app_settings')) || {};
+      state.workingNationCodes = T.normalizeNationCodes(settings.working_nation_codes, state.allNations);
+      state.displayLanguage = String(settings.display_language || '').trim() || 'auto';
+      languagePromptPending = settings.language_prompt_done !== true;
+    } catch (err) {
+      console.error('get_app_settings failed:', err);
+      state.workingNationCodes = [];
+      state.displayLanguage = 'auto';
+      languagePromptPending = true;
+    }
+    P.clearRegionNameCache();
+    P.recomputeNations();
+  }
+
+  async function loadUiPreferences() {
+    if (!Api.has('get_ui_preferences')) {
+      applyLookAndFeel(defaultLook());
+      configureAboutBox(null);
+      configureDonationBanner(null);
+      return;
+    }
+    let prefs;
+    try {
+      prefs = await Api.call('get_ui_preferences');
+      if (!prefs || typeof prefs !== 'object') throw new Error('no preferences');
+    } catch (err) {
+      console.error('loadUiPreferences failed:', err);
+      applyLookAndFeel(defaultLook());
+      configureAboutBox(null);
+      configureDonationBanner(null);
+      return;
+    }
+    lastPreferences = prefs;
+    applyLookAndFeel(prefs.theme || prefs.look_and_feel || defaultLook());
+    window.CorvaneHome.applyRecentListsFromPrefs(prefs);
+    const options = Array.isArray(prefs.theme_options) ? prefs.theme_options : prefs.look_and_feel_options;
+    if (Array.isArray(options)) populateThemeSelector(options);
+    if (prefs.app_version) $('appVersionBadge').textContent = 'v ' + prefs.app_version;
+    if (prefs.product_page_url) state.productPageUrl = prefs.product_page_url;
+    configureAboutBox(prefs);
+    configureDonationBanner(prefs);
+  }
+
+  function nextFrame() {
+    return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  }
+
+  // The link-like slots of the navigation bar answer a click, Enter and Space.
+  function wireLinkSlot(el) {
+    el.addEventListener('click', P.openProductPage);
+    el.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter' || e.key === ' ') {
+        e.preventDefault();
+        P.openProductPage();
+      }
+    });
+  }
+
+  function attachHandlers() {
+    wireLinkSlot($('navbarLogoLink'));
+    wireLinkSlot($('navbarTitleLink'));
+    $('btnSettings').addEventListener('click', () => P.hook('openSettings'));
+    $('btnAbout').addEventListener('click', showAboutBox);
+    $('btnBackHome').addEventListener('click', P.showHomeView);
+    $('themeSelector').addEventListener('change', onLookAndFeelChanged);
+    document.addEventListener('keydown', P.handleEscapeNavigation);
+    P.wireConfirm();
+    window.CorvaneHome.wire();
+    window.CorvaneFoods.wire();
+    // Every dialog that finishes showing takes the look, so Bootstrap's fresh backdrop does too.
+    document.addEventListener('shown.bs.modal', syncThemeToSecondarySurfaces);
+  }
+
+  function createDialogs() {
+    const Modal = window.bootstrap.Modal;
+    Modal.getOrCreateInstance($('foodModal'), { keyboard: false });
+    Modal.getOrCreateInstance($('confirmModal'));
+    const settings = $('settingsModal');
+    if (settings.querySelector('.modal-dialog')) {
+      Modal.getOrCreateInstance(settings);
+      settings.addEventListener('hidden.bs.modal', async () => {
+        await P.loadUiStrings();
+      });
+    }
+  }
+
+  async function initApp() {
+    if (initialised || !Api.api()) return;
+    await loadSharedUiPaths();
+    await loadNations();
+    await loadDisplayLanguageOptions(state.displayLanguage);
+    await loadSettings();
+    await P.loadUiStrings();
+    initialised = true;
+    attachHandlers();
+    createDialogs();
+    await loadUiPreferences();
+    P.applyUiTranslations();
+    syncThemeToSecondarySurfaces();
+    await P.refreshData();
+    if (languagePromptPending) await P.hook('runLanguagePrompt');
+    if (Api.has('app_ready')) {
+      await nextFrame();
+      await nextFrame();
       try {
-        await api.app_ready();
+        await Api.call('app_ready');
       } catch (err) {
-        console.error('app_ready', err);
+        // The native side reveals the window by its own timer.
       }
     }
     document.body.dataset.ready = 'true';
   }
 
-  // The native side fires this once the operations are in place under window.pywebview.api.
-  window.addEventListener('pywebviewready', start, { once: true });
+  P.hooks.syncThemeToSecondarySurfaces = syncThemeToSecondarySurfaces;
+  P.hooks.afterTranslations = () => {
+    if (lastPreferences) {
+      configureAboutBox(lastPreferences);
+      configureDonationBanner(lastPreferences);
+    }
+  };
+
+  window.CorvaneApp = {
+    initApp,
+    applyLookAndFeel,
+    syncThemeToSecondarySurfaces,
+    populateThemeSelector,
+    onLookAndFeelChanged,
+    configureAboutBox,
+    configureDonationBanner,
+    showAboutBox,
+    loadDisplayLanguageOptions,
+    loadSettings,
+    lastPreferences: () => lastPreferences,
+    languagePromptPending: () => languagePromptPending,
+    setLanguagePromptPending: (value) => (languagePromptPending = !!value),
+  };
+
+  window.addEventListener('pywebviewready', initApp);
 })();

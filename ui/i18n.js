@@ -1,0 +1,61 @@
+// The page's string table: one current table and locale, lookups with fallbacks, and applying a
+// table to the elements that name their texts through data-i18n* attributes.
+(function () {
+  'use strict';
+
+  // Attribute that names a string id -> what the text becomes on the element.
+  const TARGETS = [
+    ['data-i18n', (el, text) => (el.textContent = text)],
+    ['data-i18n-placeholder', (el, text) => el.setAttribute('placeholder', text)],
+    ['data-i18n-title', (el, text) => el.setAttribute('title', text)],
+    ['data-i18n-aria-label', (el, text) => el.setAttribute('aria-label', text)],
+    ['data-i18n-label', (el, text) => el.setAttribute('label', text)],
+  ];
+
+  let table = {};
+  let currentLocale = 'en';
+
+  function has(strings, id) {
+    return strings && Object.prototype.hasOwnProperty.call(strings, id);
+  }
+
+  function configure(strings, locale) {
+    table = Object.assign({}, strings || {});
+    currentLocale = locale || 'en';
+  }
+
+  function t(id, fallback) {
+    if (!id) return fallback === undefined ? '' : fallback;
+    if (has(table, id)) return table[id];
+    return fallback ? fallback : id;
+  }
+
+  function applyTable(scope, strings) {
+    for (const [attr, set] of TARGETS) {
+      const found = Array.from(scope.querySelectorAll('[' + attr + ']'));
+      if (scope.nodeType === 1 && scope.hasAttribute(attr)) found.push(scope);
+      for (const el of found) {
+        const id = el.getAttribute(attr);
+        if (has(strings, id)) set(el, String(strings[id]));
+      }
+    }
+  }
+
+  function apply(root) {
+    const scope = root || document;
+    applyTable(scope, table);
+    if (scope === document || scope === document.documentElement) document.documentElement.lang = currentLocale;
+  }
+
+  function applyWithStrings(scope, strings) {
+    if (scope) applyTable(scope, strings || {});
+  }
+
+  window.CorvaneI18n = {
+    configure,
+    locale: () => currentLocale,
+    t,
+    apply,
+    applyWithStrings,
+  };
+})();

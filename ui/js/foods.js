@@ -1,0 +1,350 @@
+// The foods panel: the catalogue table filtered by the working nations, and the food editor that
+// adds, edits and deletes foods through the native side.
+(function () {
+  'use strict';
+
+  const T = window.CorvaneText;
+  const Api = window.CorvaneApi;
+  const P = window.CorvanePage;
+  const state = P.state;
+  const esc = T.escapeHtml;
+
+  // The editor's number fields and the food keys they edit.
+  const NUMBER_FIELDS = [
+    ['foodKcal', 'kcal'],
+    ['foodTotalFat', 'total_fat'],
+    ['foodSaturatedFat', 'saturated_fat'],
+    ['foodProteins', 'proteins'],
+    ['foodTotalCarbs', 'total_carbs'],
+    ['foodSugars', 'sugars'],
+    ['foodFibers', 'fibers'],
+    ['foodSalt', 'salt'],
+  ];
+  const FLAG_FIELDS = [
+    ['foodValidated', 'validated'],
+    ['foodVegan', 'vegan'],
+    ['foodVegetarian', 'vegetarian'],
+    ['foodVegetarianFish', 'vegetarian_fish'],
+  ];
+  // Table columns after the name, brand and nations cells.
+  const NUMBER_COLUMNS = ['kcal', 'total_fat', 'saturated_fat', 'proteins', 'total_carbs', 'sugars', 'fibers', 'salt'];
+
+  const $ = (id) => document.getElementById(id);
+
+  // Stored nation codes of the edited food that have no check box (not working nations): a save
+  // keeps them.
+  let hiddenNationCodes = [];
+  let listedFoods = [];
+
+  // --- The table --------------------------------------------------------------------------------
+
+  function dot(on) {
+    const label = on ? P.t('common.true', 'Yes') : P.t('common.false', 'No');
+    return '<td class="flag"><span class="bool-dot' + (on ? ' on' : '') + '" role="img" title="' + esc(label) +
+      '" aria-label="' + esc(label) + '"></span></td>';
+  }
+
+  function rowHtml(food, index) {
+    const selected = food.id === state.selectedFoodId;
+    let html = '<tr data-index="' + index + '" aria-selected="' + selected + '"' + (selected ? ' class="selected"' : '') + '>';
+    html += '<td class="name" dir="auto">' + esc(P.foodDisplayName(food)) + '</td>';
+    html += '<td dir="auto">' + esc(food.brand || '') + '</td>';
+    html += '<td class="nations">' + esc(P.formatNationCodes(food.nation_codes)) + '</td>';
+    for (const key of NUMBER_COLUMNS) html += '<td class="num">' + T.fmtNum(food[key], 1) + '</td>';
+    const qty = typeof food.default_quantity === 'number' ? food.default_quantity : 100;
+    html += '<td class="num">' + esc(String(qty)) + '</td>';
+    html += dot(food.validated === true) + dot(food.vegan === true) + dot(food.vegetarian === true) + dot(food.vegetarian_fish === true);
+    return html + '</tr>';
+  }
+
+  function updateFoodButtons() {
+    const none = !state.selectedFoodId;
+    $('btnEditFood').disabled = none;
+    $('btnDeleteFood').disabled = none;
+  }
+
+  function renderFoodsTable() {
+    listedFoods = state.foods.filter(P.foodVisibleForWorkingNations);
+    $('foodsTable').tBodies[0].innerHTML = listedFoods.map(rowHtml).join('');
+    updateFoodButtons();
+  }
+
+  // Moves the highlight to the food at `index` of the listed foods without rebuilding the table.
+  function selectIndex(index, scroll) {
+    const food = listedFoods[index];
+    if (!food) return;
+    state.selectedFoodId = food.id;
+    const body = $('foodsTable').tBodies[0];
+    const previous = body.querySelector('tr.selected');
+    if (previous) {
+      previous.classList.remove('selected');
+      previous.setAttribute('aria-selected', 'false');
+    }
+    const row = body.rows[index];
+    if (row) {
+      row.classList.add('selected');
+      row.setAttribute('aria-selected', 'true');
+      if (scroll) row.scrollIntoView({ block: 'nearest' });
+    }
+    updateFoodButtons();
+  }
+
+  function selectedIndex() {
+    return listedFoods.findIndex((f) => f.id === state.selectedFoodId);
+  }
+
+  function onTableKey(e) {
+    if (P.anyModalShown()) return;
+    const count = listedFoods.length;
+    if (!count) return;
+    const current = selectedIndex();
+    const page = Math.max(1, Math.floor($('foodsTableScroll').clientHeight / 28) - 1);
+    let next = -1;
+    switch (e.key) {
+      case 'ArrowDown': next = current < 0 ? 0 : Math.min(count - 1, current + 1); break;
+      case 'ArrowUp': next = current < 0 ? 0 : Math.max(0, current - 1); break;
+      case 'PageDown': next = Math.min(count - 1, Math.max(0, current) + page); break;
+      case 'PageUp': next = Math.max(0, current - page); break;
+      case 'Home': next = 0; break;
+      case 'End': next = count - 1; break;
+      case 'Enter':
+        if (current >= 0) {
+          e.preventDefault();
+          openFoodEditor(false);
+        }
+        return;
+      case 'Delete':
+        if (current >= 0) {
+          e.preventDefault();
+          deleteSelectedFood();
+        }
+        return;
+      default:
+        return;
+    }
+    e.preventDefault();
+    selectIndex(next, true);
+  }
+
+  // --- The editor -------------------------------------------------------------------------------
+
+  // The name language of the editor's name field; a page language that is no food name language
+  // edits the English name, so a typed name is never dropped.
+  function editorNameCode() {
+    const code = P.uiFoodLangCode();
+    return T.isNameCode(code) ? code : 'en';
+  }
+
+  function renderNationBoxes(checked) {
+    const host = $('foodNations');
+    if (!state.nations.length) {
+      host.innerHTML = '<span class="form-text">' + esc(P.t('settings.nationsConfigure', 'Choose your working nations in Settings to assign nations to foods.')) + '</span>';
+      return;
+    }
+    host.innerHTML = state.nations
+      .map((n) => {
+        const id = 'foodNation_' + n.code;
+        return '<div class="form-check form-check-inline">' +
+          '<input class="form-check-input" type="checkbox" id="' + esc(id) + '" value="' + esc(n.code) + '"' +
+          (checked.includes(String(n.code)) ? ' checked' : '') + '>' +
+          '<label class="form-check-label" for="' + esc(id) + '">' + esc(P.nationDisplayName(n)) + '</label></div>';
+      })
+      .join('');
+  }
+
+  function readFoodForm() {
+    const names = state.foodLocaleNames;
+    names[editorNameCode()] = $('foodName').value.trim();
+    const food = {};
+    for (const code of ['it', 'en', 'fr', 'de', 'sp', 'zh', 'ja', 'ar', 'pt', 'hi', 'ru']) food['name_' + code] = names[code] || '';
+    food.id = state.foodIsNew ? '' : String(state.foodOriginalId || '').trim();
+    food.brand = $('foodBrand').value.trim();
+    for (const [id, key] of NUMBER_FIELDS) food[key] = T.parseLeadingDecimal($(id).value);
+    food.default_quantity = T.parseDefaultQuantity($('foodDefaultQuantity').value);
+    for (const [id, key] of FLAG_FIELDS) food[key] = $(id).checked;
+    food.notes = $('foodNotes').value;
+    const boxes = Array.from($('foodNations').querySelectorAll('input[type=checkbox]'));
+    const codes = boxes.filter((b) => b.checked).map((b) => P.normalizeNationCode(b.value)).filter((c) => c);
+    food.nation_codes = codes.concat(hiddenNationCodes.filter((c) => !codes.includes(c)));
+    return food;
+  }
+
+  function currentDraft() {
+    return T.normalizeFoodDraft(readFoodForm(), state.allNations);
+  }
+
+  function isFoodEditorDirty() {
+    return !!state.foodDraftSnapshot && !T.foodDraftsEqual(state.foodDraftSnapshot, currentDraft());
+  }
+
+  function fillForm(food) {
+    const names = {};
+    for (const code of T.NAME_CODES) names[code] = food ? T.foodNameForCode(food, code) : '';
+    state.foodLocaleNames = names;
+    $('foodName').value = food ? P.resolveFoodLocalizedName(food, editorNameCode()) : '';
+    $('foodBrand').value = food ? food.brand || '' : '';
+    for (const [id, key] of NUMBER_FIELDS) $(id).value = food && typeof food[key] === 'number' ? String(food[key]) : '0';
+    $('foodDefaultQuantity').value = food && typeof food.default_quantity === 'number' ? String(food.default_quantity) : '100';
+    for (const [id, key] of FLAG_FIELDS) $(id).checked = !!(food && food[key] === true);
+    $('foodNotes').value = food ? food.notes || '' : '';
+    const stored = food ? T.normalizeNationCodes(food.nation_codes || [], state.allNations) : [];
+    const shown = state.nations.map((n) => String(n.code));
+    hiddenNationCodes = stored.filter((c) => !shown.includes(c));
+    renderNationBoxes(stored);
+  }
+
+  function openFoodEditor(isNew) {
+    let food = null;
+    if (!isNew) {
+      food = state.foods.find((f) => f.id === state.selectedFoodId);
+      if (!food) return;
+    }
+    state.foodIsNew = !!isNew;
+    state.foodOriginalId = isNew ? '' : food.id;
+    fillForm(food);
+    $('foodModalTitle').textContent = isNew ? P.t('food.modal.addTitle', 'New food') : P.t('food.modal.editTitle', 'Edit food');
+    state.foodDraftSnapshot = currentDraft();
+    P.hook('syncThemeToSecondarySurfaces');
+    window.bootstrap.Modal.getOrCreateInstance($('foodModal')).show();
+  }
+
+  function closeFoodEditor() {
+    state.foodDraftSnapshot = null;
+    P.forceHideBootstrapModal($('foodModal'));
+  }
+
+  let saving = false;
+
+  async function acceptFoodEditor() {
+    if (!isFoodEditorDirty()) {
+      closeFoodEditor();
+      return;
+    }
+    if (!Api.api() || saving) return;
+    saving = true;
+    let result;
+    try {
+      result = await Api.call('save_food', readFoodForm(), state.foodOriginalId || '');
+    } catch (err) {
+      console.error('save_food failed:', err);
+      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
+      return;
+    } finally {
+      saving = false;
+    }
+    if (T.isApiError(result)) {
+      P.toastApiError(result);
+      return;
+    }
+    const id = String(result === null || result === undefined ? '' : result).trim();
+    if (!id) {
+      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
+      return;
+    }
+    state.selectedFoodId = id;
+    state.foodOriginalId = id;
+    state.foodIsNew = false;
+    window.CorvaneHome.touchRecentFood(id);
+    closeFoodEditor();
+    P.toast(P.t('toast.foodSaved', 'Food saved'), 'success');
+    try {
+      await P.refreshData();
+    } catch (err) {
+      // The food is saved; the list catches up at the next refresh.
+    }
+    const index = selectedIndex();
+    if (index >= 0) selectIndex(index, true);
+  }
+
+  let cancelling = false;
+
+  async function cancelFoodEditor() {
+    if (cancelling) return;
+    if (isFoodEditorDirty()) {
+      cancelling = true;
+      const discard = await P.showConfirm(P.t('confirm.discardFood', 'Discard the unsaved changes to this food?'), {
+        title: P.t('confirm.discardFoodTitle', 'Unsaved food'),
+        okLabel: P.t('confirm.discardFoodOk', 'Discard'),
+      });
+      cancelling = false;
+      if (!discard) {
+        $('foodName').focus();
+        return;
+      }
+    }
+    closeFoodEditor();
+  }
+
+  async function deleteSelectedFood() {
+    const food = state.foods.find((f) => f.id === state.selectedFoodId);
+    if (!food) return;
+    const name = P.foodDisplayName(food) || food.id;
+    const yes = await P.showConfirm(P.tFormat('confirm.deleteFoodNamed', { name }, 'Delete food "{name}"?'));
+    if (!yes) return;
+    let result;
+    try {
+      result = await Api.call('delete_food', food.id);
+    } catch (err) {
+      console.error('delete_food failed:', err);
+      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
+      return;
+    }
+    if (T.isApiError(result)) {
+      P.toastApiError(result);
+      return;
+    }
+    state.selectedFoodId = '';
+    await P.refreshData();
+    P.toast(P.t('toast.foodDeleted', 'Food deleted'), 'success');
+    $('foodsTable').tBodies[0].focus();
+  }
+
+  function wire() {
+    const body = $('foodsTable').tBodies[0];
+    body.addEventListener('click', (e) => {
+      const row = e.target.closest('tr[data-index]');
+      if (row) selectIndex(Number(row.dataset.index), false);
+    });
+    body.addEventListener('dblclick', (e) => {
+      const row = e.target.closest('tr[data-index]');
+      if (!row) return;
+      selectIndex(Number(row.dataset.index), false);
+      openFoodEditor(false);
+    });
+    body.addEventListener('keydown', onTableKey);
+    $('btnAddFood').addEventListener('click', () => openFoodEditor(true));
+    $('btnEditFood').addEventListener('click', () => openFoodEditor(false));
+    $('btnDeleteFood').addEventListener('click', deleteSelectedFood);
+    $('btnOkFood').addEventListener('click', acceptFoodEditor);
+    $('btnCancelFood').addEventListener('click', cancelFoodEditor);
+    // Enter in a one-line field accepts, as in a desktop dialog.
+    $('foodForm').addEventListener('keydown', (e) => {
+      if (e.key === 'Enter' && e.target.tagName === 'INPUT' && e.target.type !== 'checkbox') {
+        e.preventDefault();
+        acceptFoodEditor();
+      }
+    });
+    $('foodModal').addEventListener('shown.bs.modal', () => {
+      P.hook('syncThemeToSecondarySurfaces');
+      $('foodName').focus();
+    });
+    $('foodModal').addEventListener('hidden.bs.modal', () => {
+      if (state.currentView === 'workspace' && state.workspaceFocus === 'foods') body.focus();
+    });
+  }
+
+  P.hooks.renderFoodsTable = renderFoodsTable;
+  P.hooks.openFoodEditor = openFoodEditor;
+  P.hooks.cancelFoodEditor = cancelFoodEditor;
+
+  window.CorvaneFoods = {
+    wire,
+    renderFoodsTable,
+    openFoodEditor,
+    cancelFoodEditor,
+    acceptFoodEditor,
+    deleteSelectedFood,
+    readFoodForm,
+    isFoodEditorDirty,
+  };
+})();

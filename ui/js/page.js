@@ -1,0 +1,529 @@
+// The page frame that every screen shares: the page state, string lookups, toasts, the
+// confirmation dialog, the two views, nation names, data refresh, clipboard and menu export.
+(function () {
+  'use strict';
+
+  const T = window.CorvaneText;
+  const Api = window.CorvaneApi;
+
+  // What the screens share. Screen-specific fields are filled by their own scripts.
+  const state = {
+    foods: [],
+    menus: [],
+    mealTypeCodes: [],
+    allNations: [],
+    workingNationCodes: [],
+    nations: [],
+    displayLanguage: 'auto',
+    displayLanguageOptions: [],
+    selectedFoodId: '',
+    selectedMenuName: '',
+    currentView: 'home',
+    workspaceFocus: 'foods',
+    productPageUrl: 'https://corvane.example/meal-planner',
+    lookAndFeel: 'vivaldi',
+    foodOriginalId: '',
+    foodIsNew: false,
+    foodDraftSnapshot: null,
+    foodLocaleNames: {},
+    menuDraft: null,
+    menuOriginalName: '',
+    menuIsNew: false,
+    menuDraftSnapshot: null,
+    activeMealTab: '',
+    menuFoodFilter: '',
+  };
+
+  // Screens register what the frame calls back: renderFoodsTable, renderMenusTable,
+  // renderHomeDashboard, renderMenuEditor, openSettings, showAbout, runLanguagePrompt,
+  // settingsLanguage (the language chosen in an open settings dialog), ...
+  const hooks = {};
+  function hook(name, ...args) {
+    return typeof hooks[name] === 'function' ? hooks[name](...args) : undefined;
+  }
+
+  // --- Strings ----------------------------------------------------------------------------------
+
+  function t(id, fallback) {
+    if (window.CorvaneI18n) return window.CorvaneI18n.t(id, fallback);
+    return fallback || id;
+  }
+
+  function tFormat(id, values, fallback) {
+    return T.fillPlaceholders(t(id, fallback), values);
+  }
+
+  function systemHint() {
+    return T.systemLanguageHint(navigator.language || (navigator.languages && navigator.languages[0]) || '');
+  }
+
+  function resolveDisplayLocale(language) {
+    return T.resolveDisplayLocale(language === undefined ? state.displayLanguage : language, systemHint());
+  }
+
+  // The locale in which names and dates are shown: the language being chosen in an open settings
+  // dialog, else the saved one.
+  function displayLocale() {
+    const pending = hook('settingsLanguage');
+    return resolveDisplayLocale(pending !== undefined ? pending : state.displayLanguage);
+  }
+
+  // --- Toasts -----------------------------------------------------------------------------------
+
+  function toast(message, kind, timeoutMs) {
+    const host = document.getElementById('toastHost');
+    if (!host) return;
+    const el = document.createElement('div');
+    const type = kind === 'error' || kind === 'success' ? kind : 'info';
+    el.className = 'app-toast app-toast-' + type;
+    el.setAttribute('role', type === 'error' ? 'alert' : 'status');
+    el.textContent = String(message);
+    host.appendChild(el);
+    setTimeout(() => el.remove(), timeoutMs === undefined ? 3500 : timeoutMs);
+  }
+
+  function translateApiError(result) {
+    return T.translateApiError(result, t);
+  }
+
+  function toastApiError(result) {
+    toast(translateApiError(result), 'error');
+  }
+
+  // --- Dialogs ----------------------------------------------------------------------------------
+
+  function modalShown(id) {
+    const el = document.getElementById(id);
+    return !!el && el.classList.contains('show');
+  }
+
+  function anyModalShown() {
+    return document.querySelector('.modal.show') !== null;
+  }
+
+  // Hides a dialog through Bootstrap and then makes sure it is gone, so that it can never stay
+  // stuck open: no shown state, no backdrop, and the body back to normal when no dialog is left.
+  function forceHideBootstrapModal(el) {
+    if (!el) return;
+    const modal = window.bootstrap ? window.bootstrap.Modal.getInstance(el) : null;
+    if (modal) modal.hide();
+    el.classList.remove('show');
+    el.style.display = 'none';
+    el.setAttribute('aria-hidden', 'true');
+    el.removeAttribute('aria-modal');
+    el.removeAttribute('role');
+    document.querySelectorAll('.modal-backdrop').forEach((b) => {
+      if (!document.querySelector('.modal.show')) b.remove();
+    });
+    if (!anyModalShown()) {
+      document.body.classList.remove('modal-open');
+      document.body.style.removeProperty('overflow');
+      document.body.style.removeProperty('padding-right');
+    }
+  }
+
+  let confirmPending = null;
+
+  // Asks a yes/no question in confirmModal; answers exactly once. A question asked while another
+  // one is open is answered "no" at once.
+  function showConfirm(message, options) {
+    const opts = options || {};
+    const el = document.getElementById('confirmModal');
+    if (!el || !window.bootstrap || confirmPending) return Promise.resolve(false);
+    document.getElementById('confirmModalTitle').textContent = opts.title || t('confirm.title', 'Confirm');
+    document.getElementById('confirmModalMessage').textContent = String(message);
+    document.getElementById('btnConfirmOk').textContent = opts.okLabel || t('confirm.delete', 'Delete');
+    hook('syncThemeToSecondarySurfaces');
+    return new Promise((resolve) => {
+      confirmPending = resolve;
+      window.bootstrap.Modal.getOrCreateInstance(el).show();
+    });
+  }
+
+  function answerConfirm(value) {
+    const resolve = confirmPending;
+    confirmPending = null;
+    if (resolve) resolve(value);
+  }
+
+  function wireConfirm() {
+    const el = document.getElementById('confirmModal');
+    const modal = () => window.bootstrap.Modal.getOrCreateInstance(el);
+    document.getElementById('btnConfirmOk').addEventListener('click', () => {
+      answerConfirm(true);
+      modal().hide();
+    });
+    document.getElementById('btnConfirmCancel').addEventListener('click', () => {
+      answerConfirm(false);
+      modal().hide();
+    });
+    el.addEventListener('hidden.bs.modal', () => answerConfirm(false));
+    el.addEventListener('shown.bs.modal', () => document.getElementById('btnConfirmCancel').focus());
+  }
+
+  // --- Views ------------------------------------------------------------------------------------
+
+  function showHomeView() {
+    state.currentView = 'home';
+    state.workspaceFocus = 'foods';
+    const ws = document.getElementById('workspaceView');
+    document.getElementById('homeView').hidden = false;
+    ws.hidden = true;
+    ws.removeAttribute('data-focus');
+    document.getElementById('foodsPanel').hidden = false;
+    document.getElementById('menusPanel').hidden = false;
+    hook('renderHomeDashboard');
+  }
+
+  function refreshWorkspaceTitle() {
+    document.getElementById('workspaceTitle').textContent =
+      state.workspaceFocus === 'menus' ? t('menus.title', 'Menus') : t('foods.title', 'Foods');
+  }
+
+  function showWorkspaceView(focus) {
+    state.currentView = 'workspace';
+    state.workspaceFocus = focus === 'menus' ? 'menus' : 'foods';
+    const ws = document.getElementById('workspaceView');
+    document.getElementById('homeView').hidden = true;
+    ws.hidden = false;
+    ws.setAttribute('data-focus', state.workspaceFocus);
+    document.getElementById('foodsPanel').hidden = state.workspaceFocus !== 'foods';
+    document.getElementById('menusPanel').hidden = state.workspaceFocus !== 'menus';
+    refreshWorkspaceTitle();
+  }
+
+  function openProductPage() {
+    if (state.productPageUrl) window.open(state.productPageUrl, '_blank', 'noopener,noreferrer');
+  }
+
+  // Escape, by precedence: confirmation and prompt close themselves (or cannot be closed); the
+  // menu and food editors are asked to close; other dialogs close themselves; the workspace
+  // returns home.
+  function handleEscapeNavigation(event) {
+    if (hook('handleEditorShortcut', event) === true) return;
+    if (event.key !== 'Escape' || event.defaultPrevented) return;
+    if (modalShown('confirmModal') || modalShown('languagePromptModal')) return;
+    if (modalShown('menuModal')) {
+      event.preventDefault();
+      event.stopPropagation();
+      hook('requestCloseMenuEditor', { clearFilter: true });
+      return;
+    }
+    if (modalShown('foodModal')) {
+      event.preventDefault();
+      event.stopPropagation();
+      hook('cancelFoodEditor');
+      return;
+    }
+    if (anyModalShown()) return;
+    if (state.currentView === 'workspace') {
+      event.preventDefault();
+      showHomeView();
+    }
+  }
+
+  // --- Nations ----------------------------------------------------------------------------------
+
+  let regionNames = { locale: '', names: null };
+
+  function clearRegionNameCache() {
+    regionNames = { locale: '', names: null };
+  }
+
+  function regionNamesFor(locale) {
+    if (regionNames.names && regionNames.locale === locale) return regionNames.names;
+    let names = null;
+    try {
+      names = new Intl.DisplayNames([locale], { type: 'region' });
+    } catch (e) {
+      try {
+        names = new Intl.DisplayNames(['en'], { type: 'region' });
+      } catch (e2) {
+        names = null;
+      }
+    }
+    regionNames = { locale, names };
+    return names;
+  }
+
+  function nationDisplayName(nation) {
+    if (!nation) return '';
+    const alpha2 = String(nation.alpha2 || '').trim().toUpperCase();
+    if (alpha2) {
+      const names = regionNamesFor(displayLocale());
+      try {
+        const name = names ? names.of(alpha2) : '';
+        if (name && name !== alpha2) return name;
+      } catch (e) {
+        // The engine does not know the code: fall back to the catalogue's name.
+      }
+    }
+    return nation.name || nation.alpha2 || nation.code || '';
+  }
+
+  function normalizeNationCode(code) {
+    return T.normalizeNationCode(code, state.allNations);
+  }
+
+  function nationByCode(code) {
+    const normal = normalizeNationCode(code);
+    return state.allNations.find((n) => String(n.code) === normal);
+  }
+
+  function formatNationLabel(nation) {
+    return nationDisplayName(nation) + ' (' + nation.code + ')';
+  }
+
+  function nationNameByCode(code) {
+    const nation = nationByCode(code);
+    if (nation) return nationDisplayName(nation);
+    return normalizeNationCode(code) || String(code === undefined || code === null ? '' : code);
+  }
+
+  function formatNationCodes(codes) {
+    const names = (Array.isArray(codes) ? codes : [])
+      .filter((c) => String(c === null || c === undefined ? '' : c).trim() !== '')
+      .map(nationNameByCode);
+    return names.length ? names.join(', ') : '—';
+  }
+
+  function sortNationsByName(codes) {
+    let collator;
+    try {
+      collator = new Intl.Collator(displayLocale(), { sensitivity: 'base' });
+    } catch (e) {
+      collator = new Intl.Collator('en', { sensitivity: 'base' });
+    }
+    return codes.slice().sort((a, b) => collator.compare(nationNameByCode(a), nationNameByCode(b)));
+  }
+
+  function recomputeNations() {
+    state.nations = state.allNations.filter((n) => state.workingNationCodes.includes(String(n.code)));
+  }
+
+  function foodVisibleForWorkingNations(food) {
+    return T.foodVisibleForWorkingNations(food, state.workingNationCodes, state.allNations);
+  }
+
+  function foodOutsideWorkingNations(food) {
+    if (!food || !state.workingNationCodes.length) return false;
+    if (!Array.isArray(food.nation_codes) || food.nation_codes.length === 0) return false;
+    if (!state.foods.some((f) => f.id === food.id)) return false;
+    return !foodVisibleForWorkingNations(food);
+  }
+
+  // --- Foods and menus --------------------------------------------------------------------------
+
+  function mealTypes() {
+    return T.mealTypes(state.mealTypeCodes, t);
+  }
+
+  function uiFoodLangCode() {
+    const locale = window.CorvaneI18n ? window.CorvaneI18n.locale() : resolveDisplayLocale();
+    return T.foodLangCodeFromLocale(locale || resolveDisplayLocale());
+  }
+
+  function resolveFoodLocalizedName(food, code) {
+    return T.resolveFoodLocalizedName(food, code === undefined ? uiFoodLangCode() : code);
+  }
+
+  function foodDisplayName(food) {
+    if (!food) return '';
+    const shown = String(food.display_name || '').trim();
+    return shown || resolveFoodLocalizedName(food);
+  }
+
+  function computeMenuTotals(menu) {
+    return T.computeMenuTotals(menu, state.foods, mealTypes().map((m) => m.key));
+  }
+
+  function formatDailyTotalsLine(totals) {
+    return T.formatDailyTotalsLine(totals, t);
+  }
+
+  function formatMenuTextFromDraft(menu) {
+    return T.formatMenuText(menu, { t, foods: state.foods, meals: mealTypes(), displayName: foodDisplayName });
+  }
+
+  async function loadMealTypes() {
+    if (!Api.has('get_meal_types')) {
+      state.mealTypeCodes = T.mealTypeCodesFrom(null);
+      return;
+    }
+    try {
+      state.mealTypeCodes = T.mealTypeCodesFrom(await Api.call('get_meal_types'));
+    } catch (err) {
+      console.error('loadMealTypes failed:', err);
+      state.mealTypeCodes = T.mealTypeCodesFrom(null);
+    }
+  }
+
+  function renderAll() {
+    hook('renderFoodsTable');
+    hook('renderMenusTable');
+    hook('renderHomeDashboard');
+  }
+
+  async function refreshData() {
+    if (!Api.api()) {
+      console.warn('refreshData: pywebview API not ready');
+      return;
+    }
+    try {
+      await loadMealTypes();
+      const foods = await Api.call('get_foods');
+      const menus = await Api.call('get_menus');
+      state.foods = Array.isArray(foods) ? foods : [];
+      state.menus = Array.isArray(menus) ? menus : [];
+    } catch (err) {
+      console.error('refreshData failed:', err);
+      toast(t('toast.loadFailed', 'Loading failed'), 'error');
+      return;
+    }
+    if (state.selectedFoodId && !state.foods.some((f) => f.id === state.selectedFoodId)) state.selectedFoodId = '';
+    if (state.selectedMenuName && !state.menus.some((m) => m.name === state.selectedMenuName)) state.selectedMenuName = '';
+    renderAll();
+  }
+
+  // --- Clipboard and export ---------------------------------------------------------------------
+
+  async function copyTextToClipboard(value) {
+    const textValue = String(value);
+    try {
+      if (navigator.clipboard && navigator.clipboard.writeText) {
+        await navigator.clipboard.writeText(textValue);
+        return true;
+      }
+    } catch (e) {
+      // Fall through to the copy command.
+    }
+    const area = document.createElement('textarea');
+    area.value = textValue;
+    area.setAttribute('readonly', '');
+    area.style.position = 'fixed';
+    area.style.left = '-9999px';
+    area.style.top = '0';
+    document.body.appendChild(area);
+    try {
+      area.select();
+      return document.execCommand('copy');
+    } catch (e) {
+      return false;
+    } finally {
+      area.remove();
+    }
+  }
+
+  async function copyAndToast(textValue, successId, successFallback) {
+    if (await copyTextToClipboard(textValue)) toast(t(successId, successFallback), 'success');
+    else toast(t('toast.copyFailed', 'Copy failed'), 'error');
+  }
+
+  async function exportMenu(name) {
+    if (!Api.api()) {
+      toast('Export failed', 'error');
+      return;
+    }
+    if (!String(name || '').trim()) {
+      toast(t('error.menu_name_required', 'Menu name is required'), 'error');
+      return;
+    }
+    let result;
+    try {
+      result = await Api.call('export_menu', name);
+    } catch (err) {
+      console.error('export_menu failed:', err);
+      toast('Export failed', 'error');
+      return;
+    }
+    if (result === 'CANCELLED') return;
+    if (T.isApiError(result)) {
+      toastApiError(result);
+    } else if (typeof result === 'string' && result.startsWith('OK:')) {
+      toast(tFormat('toast.menuExportedTo', { path: result.slice(3) }, 'Menu exported to {path}'), 'success', 5000);
+    } else {
+      toast('Export failed', 'error');
+    }
+  }
+
+  // --- Strings of the whole page ----------------------------------------------------------------
+
+  async function loadUiStringsForLanguage(language) {
+    if (!Api.has('get_ui_strings')) return null;
+    try {
+      const table = await Api.call('get_ui_strings', language || 'auto', systemHint());
+      return table && typeof table === 'object' ? table : null;
+    } catch (err) {
+      console.warn('get_ui_strings failed:', err);
+      return null;
+    }
+  }
+
+  function applyUiTranslations() {
+    if (window.CorvaneI18n) window.CorvaneI18n.apply(document);
+    hook('afterTranslations');
+    if (state.menuDraft) hook('renderMenuEditor');
+    hook('renderHomeDashboard');
+    refreshWorkspaceTitle();
+  }
+
+  async function loadUiStrings() {
+    const table = await loadUiStringsForLanguage(state.displayLanguage);
+    if (!table) return;
+    if (window.CorvaneI18n) window.CorvaneI18n.configure(table, resolveDisplayLocale(state.displayLanguage));
+    applyUiTranslations();
+  }
+
+  window.CorvanePage = {
+    state,
+    hooks,
+    hook,
+    t,
+    tFormat,
+    systemHint,
+    resolveDisplayLocale,
+    displayLocale,
+    toast,
+    translateApiError,
+    toastApiError,
+    modalShown,
+    anyModalShown,
+    forceHideBootstrapModal,
+    showConfirm,
+    wireConfirm,
+    showHomeView,
+    showWorkspaceView,
+    refreshWorkspaceTitle,
+    openProductPage,
+    handleEscapeNavigation,
+    clearRegionNameCache,
+    nationDisplayName,
+    normalizeNationCode,
+    formatNationLabel,
+    nationNameByCode,
+    formatNationCodes,
+    sortNationsByName,
+    recomputeNations,
+    foodVisibleForWorkingNations,
+    foodOutsideWorkingNations,
+    mealTypes,
+    uiFoodLangCode,
+    resolveFoodLocalizedName,
+    foodDisplayName,
+    computeMenuTotals,
+    formatDailyTotalsLine,
+    formatMenuTextFromDraft,
+    loadMealTypes,
+    refreshData,
+    copyTextToClipboard,
+    copyAndToast,
+    exportMenu,
+    loadUiStringsForLanguage,
+    loadUiStrings,
+    applyUiTranslations,
+    fmtNum: T.fmtNum,
+    escapeHtml: T.escapeHtml,
+    todayIsoDate: () => T.todayIsoDate(),
+    formatLongDate: (iso) => T.formatLongDate(iso, displayLocale()),
+  };
+})();
