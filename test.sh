@@ -7,6 +7,8 @@ root="$(cd "$(dirname "$0")" && pwd)"
 status=0
 echo "== C++ tests"
 ctest --test-dir "$root/build" --output-on-failure -j2 || status=1
+echo "== Page logic tests"
+node --test "$root/tests/page/" || status=1
 echo "== Template data check"
 python3 "$root/tests/templates/check_templates.py" || status=1
 echo "== End-to-end tests (the real program in its web view, under Xvfb)"

@@ -57,7 +57,9 @@ function(corvane_embed target)
   string(APPEND content "  static const Bundle bundle(files, ${index});\n  return bundle;\n}\n\n}  // namespace corvane::embed\n")
 
   file(CONFIGURE OUTPUT "${out}" CONTENT "${content}" @ONLY)
-  set_source_files_properties("${out}" PROPERTIES OBJECT_DEPENDS "${deps}")
+  # Source properties belong to a directory: set them where the target lives, so that a change to
+  # any embedded file rebuilds the bundle even when the target was made in another folder.
+  set_source_files_properties("${out}" TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS "${deps}")
   target_sources(${target} PRIVATE "${out}")
   if(E_DEPENDS)
     add_dependencies(${target} ${E_DEPENDS})

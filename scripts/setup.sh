@@ -11,6 +11,9 @@ DEB_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth webkit2gtk-driver xdotool
   python3 iso-codes
+  # Fonts for every script the food names and the interface use (Latin, Cyrillic, Arabic,
+  # Devanagari, Chinese and Japanese).
+  fonts-noto-core fonts-noto-cjk
 )
 
 sudo_cmd=()

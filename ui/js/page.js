@@ -202,6 +202,10 @@
   function handleEscapeNavigation(event) {
     if (hook('handleEditorShortcut', event) === true) return;
     if (event.key !== 'Escape' || event.defaultPrevented) return;
+    // An Escape pressed inside another dialog belongs to that dialog, which may already have
+    // closed itself on the way here; it must not also cancel an editor or leave the workspace.
+    const dialog = event.target && event.target.closest ? event.target.closest('.modal') : null;
+    if (dialog && dialog.id !== 'menuModal' && dialog.id !== 'foodModal') return;
     if (modalShown('confirmModal') || modalShown('languagePromptModal')) return;
     if (modalShown('menuModal')) {
       event.preventDefault();

@@ -1,0 +1,159 @@
+// Helpers for the page tests: start the program on a prepared data folder, and look at the page
+// as a user does (what is shown, which dialog is open, which toasts stand).
+import fs from 'node:fs';
+import path from 'node:path';
+import { By, Key } from 'selenium-webdriver';
+import { makeAppDir, programName, startSession, waitForReady } from './harness.mjs';
+
+export { By, Key };
+
+// Starts the program with a settings file (the first-run language prompt done unless said) and,
+// when given, food files written into a Foods folder of its own (then no template foods are seeded).
+export async function startPage({ settings = {}, foods = null, appDir = null } = {}) {
+  const dir = appDir || makeAppDir();
+  if (!appDir) {
+    const stored = { display_language: 'en', language_prompt_done: true, ...settings };
+    fs.writeFileSync(path.join(dir, `${programName}.settings.json`), JSON.stringify(stored));
+    if (foods) {
+      fs.mkdirSync(path.join(dir, 'Foods'));
+      for (const [name, xml] of Object.entries(foods)) fs.writeFileSync(path.join(dir, 'Foods', name), xml);
+    }
+  }
+  const session = await startSession({ appDir: dir, keepAppDir: true });
+  const end = session.end.bind(session);
+  session.end = async ({ keep = false } = {}) => {
+    await end();
+    if (!keep) fs.rmSync(dir, { recursive: true, force: true });
+  };
+  await waitForReady(session.driver);
+  return session;
+}
+
+// A food file with the given names (Name.EN, Name.DE, ...) and values.
+export function foodXml(id, names, values = {}) {
+  const lines = ['<?xml version="1.0" encoding="utf-8"?>', '<Food>', `  <Id>${id}</Id>`];
+  for (const [lang, name] of Object.entries(names)) lines.push(`  <Name.${lang}>${name}</Name.${lang}>`);
+  for (const [tag, value] of Object.entries({ Kcal: 100, DefaultQuantity: 100, ...values })) {
+    lines.push(`  <${tag}>${value}</${tag}>`);
+  }
+  lines.push('</Food>', '');
+  return lines.join('\n');
+}
+
+// The string table the page shows, in the given language.
+export async function uiStrings(driver, language) {
+  const json = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.pywebview.api.get_ui_strings(arguments[0], 'en').then((s) => done(JSON.stringify(s)), (e) => done('{}'));`,
+    language,
+  );
+  return JSON.parse(json);
+}
+
+export function fill(template, values) {
+  return Object.entries(values).reduce((s, [k, v]) => s.split(`{${k}}`).join(String(v)), template);
+}
+
+export async function isShown(driver, id) {
+  return driver.executeScript(
+    `const el = document.getElementById(arguments[0]);
+     if (!el || el.closest('[hidden]')) return false;
+     const r = el.getBoundingClientRect();
+     return r.width > 0 && r.height > 0 && getComputedStyle(el).visibility !== 'hidden';`,
+    id,
+  );
+}
+
+export async function waitShown(driver, id, shown = true, ms = 5000) {
+  await driver.wait(async () => (await isShown(driver, id)) === shown, ms, `${id} ${shown ? 'never shown' : 'still shown'}`);
+}
+
+// A dialog is open once Bootstrap marks it shown and modal.
+export async function modalOpen(driver, id) {
+  return driver.executeScript(
+    `const el = document.getElementById(arguments[0]);
+     return el.classList.contains('show') && el.getAttribute('aria-modal') === 'true';`,
+    id,
+  );
+}
+
+export async function waitModal(driver, id, open = true, ms = 5000) {
+  try {
+    await driver.wait(async () => (await modalOpen(driver, id)) === open, ms);
+  } catch {
+    const seen = await driver.executeScript(
+      `return JSON.stringify({ shown: Array.from(document.querySelectorAll('.modal.show')).map((m) => m.id),
+         focus: document.activeElement && (document.activeElement.id || document.activeElement.tagName) });`,
+    );
+    throw new Error(`${id} ${open ? 'never opened' : 'never closed'}: ${seen}`);
+  }
+}
+
+export async function toasts(driver) {
+  return JSON.parse(
+    await driver.executeScript(
+      `return JSON.stringify(Array.from(document.querySelectorAll('#toastHost .app-toast'))
+         .map((t) => ({ text: t.textContent, kind: t.className.replace(/.*app-toast-/, '') })));`,
+    ),
+  );
+}
+
+export async function waitToast(driver, text, kind, ms = 5000) {
+  let seen = [];
+  try {
+    await driver.wait(async () => {
+      seen = await toasts(driver);
+      return seen.some((t) => t.text === text && (!kind || t.kind === kind));
+    }, ms);
+  } catch {
+    throw new Error(`no ${kind || ''} toast ${JSON.stringify(text)}; shown: ${JSON.stringify(seen)}`);
+  }
+}
+
+export async function text(driver, id) {
+  return driver.executeScript('return document.getElementById(arguments[0]).textContent', id);
+}
+
+// Replaces a field's text as a user does: click, select all, type, Tab.
+export async function typeInto(driver, id, value) {
+  const field = await driver.findElement(By.id(id));
+  await field.click();
+  await driver.executeScript('document.getElementById(arguments[0]).select()', id);
+  await field.sendKeys(value === '' ? Key.BACK_SPACE : value, Key.TAB);
+}
+
+export async function pressKey(driver, key) {
+  await driver.actions().sendKeys(key).perform();
+}
+
+// The names shown in the foods table, in order.
+export async function foodRows(driver) {
+  return JSON.parse(
+    await driver.executeScript(
+      `return JSON.stringify(Array.from(document.querySelectorAll('#foodsTable tbody tr'))
+         .map((r) => ({ name: r.cells[0].textContent, nations: r.cells[2].textContent, selected: r.classList.contains('selected') })));`,
+    ),
+  );
+}
+
+// The first cell of the foods-table row that shows `name`.
+export async function foodCell(driver, name) {
+  const rows = await foodRows(driver);
+  const index = rows.findIndex((r) => r.name === name);
+  if (index < 0) throw new Error(`no row ${JSON.stringify(name)}`);
+  return driver.findElement(By.css(`#foodsTable tbody tr:nth-child(${index + 1}) td:first-child`));
+}
+
+export async function callApi(driver, name, ...args) {
+  const json = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.pywebview.api[arguments[0]](...arguments[1]).then((r) => done(JSON.stringify(r)), (e) => done(JSON.stringify('REJECTED ' + e)));`,
+    name,
+    args,
+  );
+  return JSON.parse(json);
+}
+
+export function readSettings(appDir) {
+  return JSON.parse(fs.readFileSync(path.join(appDir, `${programName}.settings.json`), 'utf8'));
+}

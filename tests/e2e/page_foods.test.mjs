@@ -1,0 +1,227 @@
+// The page as a user meets it: the home dashboard, the foods catalogue and the food editor.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { test } from 'node:test';
+import {
+  By,
+  Key,
+  callApi,
+  fill,
+  foodCell,
+  foodRows,
+  foodXml,
+  isShown,
+  pressKey,
+  readSettings,
+  startPage,
+  text,
+  typeInto,
+  uiStrings,
+  waitModal,
+  waitShown,
+  waitToast,
+} from './page.mjs';
+
+const templateFoods = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'data', 'templates', 'Foods');
+
+// The template foods as the default working nation (Italy, 380) shows them: the universal ones.
+function templateCatalogue() {
+  const files = fs.readdirSync(templateFoods).map((f) => fs.readFileSync(path.join(templateFoods, f), 'utf8'));
+  const english = (xml) => /<Name\.EN>([^<]*)<\/Name\.EN>/.exec(xml)[1].replace(/&amp;/g, '&').replace(/&apos;/g, "'");
+  const universal = files.filter((x) => !x.includes('<NationCode>'));
+  return {
+    shown: universal.length,
+    validated: universal.filter((x) => x.includes('<Validated>True</Validated>')).length,
+    hidden: files.filter((x) => x.includes('<NationCode>') && !x.includes('<NationCode>380<')).map(english),
+  };
+}
+
+test('first start: home statistics, the foods workspace filtered by working nation, Escape back home', async () => {
+  const session = await startPage();
+  const { driver } = session;
+  try {
+    const s = await uiStrings(driver, 'en');
+    const catalogue = templateCatalogue();
+    assert.ok(catalogue.hidden.length > 0);
+    assert.equal(await isShown(driver, 'homeView'), true);
+    assert.equal(await isShown(driver, 'workspaceView'), false);
+    assert.equal(await text(driver, 'homeFoodsMeta'), fill(s['home.foodsStat'], { count: catalogue.shown, validated: catalogue.validated }));
+    assert.equal(await text(driver, 'homeMenusMeta'), fill(s['home.menusStat'], { count: 5, last: s['home.last.none'] }));
+    assert.equal(
+      await text(driver, 'homeSetupMeta'),
+      fill(s['home.setupStat'], { language: 'English', nations: fill(s['home.nationsCount'], { count: 1 }) }),
+    );
+    assert.equal(await text(driver, 'homeMenusList'), s['home.recentMenus.empty']);
+
+    await driver.findElement(By.id('homeTileFoods')).click();
+    await waitShown(driver, 'foodsPanel');
+    assert.equal(await isShown(driver, 'homeView'), false);
+    assert.equal(await isShown(driver, 'menusPanel'), false);
+    assert.equal(await text(driver, 'workspaceTitle'), s['foods.title']);
+    const rows = await foodRows(driver);
+    assert.equal(rows.length, catalogue.shown);
+    const names = rows.map((r) => r.name);
+    for (const name of catalogue.hidden) assert.ok(!names.includes(name), `${name} is outside the working nations`);
+    assert.ok(rows.every((r) => r.nations === '—'));
+    assert.equal(await driver.findElement(By.id('btnEditFood')).isEnabled(), false);
+
+    await pressKey(driver, Key.ESCAPE);
+    await waitShown(driver, 'homeView');
+    assert.equal(await isShown(driver, 'workspaceView'), false);
+    await pressKey(driver, Key.ESCAPE);
+    assert.equal(await isShown(driver, 'homeView'), true);
+  } finally {
+    await session.end();
+  }
+});
+
+test('adding a food: typed values, toast, selection, recent foods, and the recent list after a restart', async () => {
+  let session = await startPage();
+  let { driver } = session;
+  const appDir = session.appDir;
+  try {
+    const s = await uiStrings(driver, 'en');
+    await driver.findElement(By.id('homeTileFoods')).click();
+    await driver.findElement(By.id('btnAddFood')).click();
+    await waitModal(driver, 'foodModal');
+    assert.equal(await text(driver, 'foodModalTitle'), s['food.modal.addTitle']);
+    // The name field has the focus when the editor opens.
+    await driver.switchTo().activeElement().sendKeys('Oat porridge بالحليب');
+    await typeInto(driver, 'foodBrand', 'Corvane Test');
+    await typeInto(driver, 'foodKcal', '123.4');
+    await typeInto(driver, 'foodProteins', '');
+    await typeInto(driver, 'foodDefaultQuantity', '150.7');
+    await driver.findElement(By.id('foodVegan')).click();
+    await driver.findElement(By.id('btnOkFood')).click();
+
+    await waitToast(driver, s['toast.foodSaved'], 'success');
+    await waitModal(driver, 'foodModal', false);
+    // The table is refreshed after the editor has closed.
+    let rows = [];
+    await driver.wait(async () => {
+      rows = await foodRows(driver);
+      return rows.some((r) => r.name === 'Oat porridge بالحليب' && r.selected);
+    }, 5000, 'the new food is never listed and selected');
+    assert.equal(rows.filter((r) => r.selected).length, 1);
+
+    const foods = await callApi(driver, 'get_foods');
+    const saved = foods.find((f) => f.name_en === 'Oat porridge بالحليب');
+    assert.ok(saved, 'saved under the English name');
+    assert.equal(saved.kcal, 123.4);
+    assert.equal(saved.proteins, 0);
+    assert.equal(saved.default_quantity, 150);
+    assert.equal(saved.vegan, true);
+    assert.equal(saved.brand, 'Corvane Test');
+
+    await driver.findElement(By.id('btnBackHome')).click();
+    await waitShown(driver, 'homeView');
+    assert.equal(await text(driver, "homeFoodsList"), "Oat porridge بالحليب" + "123 kcal");
+    await driver.wait(() => (readSettings(appDir).recent_food_ids || [])[0] === saved.id, 5000, 'recent foods never saved');
+
+    await session.end({ keep: true });
+    session = await startPage({ appDir });
+    driver = session.driver;
+    assert.equal(await text(driver, "homeFoodsList"), "Oat porridge بالحليب" + "123 kcal");
+    // A recent food opens in the editor from home.
+    await driver.findElement(By.css('#homeFoodsList .home-food-row')).click();
+    await waitModal(driver, 'foodModal');
+    assert.equal(await driver.findElement(By.id('foodName')).getAttribute('value'), 'Oat porridge بالحليب');
+    assert.equal(await isShown(driver, 'foodsPanel'), true);
+  } finally {
+    await session.end();
+  }
+});
+
+test('in German: an English-only name is kept as the German name; cancel asks, the close button does not; delete confirms', async () => {
+  const session = await startPage({
+    settings: { display_language: 'de' },
+    foods: {
+      'Porridge_900001.xml': foodXml(900001, { EN: 'Porridge' }, { Kcal: 370 }),
+      'Tofu_900002.xml': foodXml(900002, { EN: 'Tofu', DE: 'Tofu' }),
+    },
+  });
+  const { driver } = session;
+  try {
+    const s = await uiStrings(driver, 'de');
+    await driver.findElement(By.id('homeTileFoods')).click();
+    await driver.actions().doubleClick(await foodCell(driver, 'Porridge')).perform();
+    await waitModal(driver, 'foodModal');
+    assert.equal(await text(driver, 'foodModalTitle'), s['food.modal.editTitle']);
+    assert.equal(await driver.findElement(By.id('foodName')).getAttribute('value'), 'Porridge');
+
+    // OK without a change closes without saving anything.
+    await driver.findElement(By.id('btnOkFood')).click();
+    await waitModal(driver, 'foodModal', false);
+    assert.equal((await callApi(driver, 'get_foods')).find((f) => f.id === '900001').name_de, '');
+
+    await driver.findElement(By.id('btnEditFood')).click();
+    await waitModal(driver, 'foodModal');
+    await typeInto(driver, 'foodKcal', '380');
+    await driver.findElement(By.id('btnOkFood')).click();
+    await waitToast(driver, s['toast.foodSaved'], 'success');
+    const edited = (await callApi(driver, 'get_foods')).find((f) => f.id === '900001');
+    assert.equal(edited.name_de, 'Porridge');
+    assert.equal(edited.name_en, 'Porridge');
+    assert.equal(edited.kcal, 380);
+
+    // Cancel after a change asks; "no" keeps the editor and what was typed.
+    await driver.findElement(By.id('btnEditFood')).click();
+    await waitModal(driver, 'foodModal');
+    await typeInto(driver, 'foodBrand', 'Hafer');
+    await driver.findElement(By.id('btnCancelFood')).click();
+    await waitModal(driver, 'confirmModal');
+    assert.equal(await text(driver, 'confirmModalMessage'), s['confirm.discardFood']);
+    assert.equal(await text(driver, 'btnConfirmOk'), s['confirm.discardFoodOk']);
+    await driver.findElement(By.id('btnConfirmCancel')).click();
+    await waitModal(driver, 'confirmModal', false);
+    assert.equal(await modalOpen(driver, 'foodModal'), true);
+    assert.equal(await driver.findElement(By.id('foodBrand')).getAttribute('value'), 'Hafer');
+    // Escape asks too; the header's close button closes at once.
+    await pressKey(driver, Key.ESCAPE);
+    await waitModal(driver, 'confirmModal');
+    await pressKey(driver, Key.ESCAPE);
+    await waitModal(driver, 'confirmModal', false);
+    assert.equal(await modalOpen(driver, 'foodModal'), true);
+    await driver.findElement(By.css('#foodModal .btn-close')).click();
+    await waitModal(driver, 'foodModal', false);
+    assert.equal(await modalOpen(driver, 'confirmModal'), false);
+    assert.equal((await callApi(driver, 'get_foods')).find((f) => f.id === '900001').brand, '');
+
+    // A food without a name is refused with the translated message; the editor stays open.
+    await driver.findElement(By.id('btnAddFood')).click();
+    await waitModal(driver, 'foodModal');
+    await typeInto(driver, 'foodKcal', '10');
+    await driver.findElement(By.id('btnOkFood')).click();
+    await waitToast(driver, s['error.name_required'], 'error');
+    assert.equal(await modalOpen(driver, 'foodModal'), true);
+    await driver.findElement(By.css('#foodModal .btn-close')).click();
+    await waitModal(driver, 'foodModal', false);
+
+    // Delete asks with the food's name; "no" keeps it, "yes" removes it.
+    await (await foodCell(driver, 'Porridge')).click();
+    await driver.findElement(By.id('btnDeleteFood')).click();
+    await waitModal(driver, 'confirmModal');
+    assert.equal(await text(driver, 'confirmModalMessage'), fill(s['confirm.deleteFoodNamed'], { name: 'Porridge' }));
+    await driver.findElement(By.id('btnConfirmCancel')).click();
+    await waitModal(driver, 'confirmModal', false);
+    assert.equal((await foodRows(driver)).length, 2);
+    await driver.findElement(By.id('btnDeleteFood')).click();
+    await waitModal(driver, 'confirmModal');
+    await driver.findElement(By.id('btnConfirmOk')).click();
+    await waitToast(driver, s['toast.foodDeleted'], 'success');
+    assert.deepEqual((await foodRows(driver)).map((r) => r.name), ['Tofu']);
+    assert.equal(await driver.findElement(By.id('btnDeleteFood')).isEnabled(), false);
+    assert.deepEqual(fs.readdirSync(path.join(session.appDir, 'Foods')).filter((f) => f.includes('900001')), []);
+  } finally {
+    await session.end();
+  }
+});
+
+async function modalOpen(driver, id) {
+  return driver.executeScript(
+    `const el = document.getElementById(arguments[0]); return el.classList.contains('show');`,
+    id,
+  );
+}
