@@ -5,7 +5,14 @@
 
   // Attribute that names a string id -> what the text becomes on the element.
   const TARGETS = [
-    ['data-i18n', (el, text) => (el.textContent = text)],
+    // A text takes its direction from its own script, so Arabic reads right to left in place.
+    [
+      'data-i18n',
+      (el, text) => {
+        el.textContent = text;
+        if (!el.hasAttribute('dir')) el.setAttribute('dir', 'auto');
+      },
+    ],
     ['data-i18n-placeholder', (el, text) => el.setAttribute('placeholder', text)],
     ['data-i18n-title', (el, text) => el.setAttribute('title', text)],
     ['data-i18n-aria-label', (el, text) => el.setAttribute('aria-label', text)],

@@ -291,6 +291,30 @@ gboolean quitLoop(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// The user's languages as the page should see them (navigator.languages): the names glib derives
+// from LANGUAGE, LC_ALL, LC_MESSAGES and LANG ("ja_JP.UTF-8" -> "ja-JP"), without "C" and "POSIX".
+// WebKit would otherwise ask the C library, which answers "C" unless the locale is installed.
+std::vector<std::string> preferredLanguages() {
+  std::vector<std::string> tags;
+  for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) {
+    std::string tag(*name);
+    tag = tag.substr(0, tag.find_first_of(".@"));
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    if (tag.empty() || tag == "C" || tag == "POSIX") continue;
+    if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+  }
+  return tags;
+}
+
+void setPreferredLanguages(WebKitWebContext* context) {
+  std::vector<std::string> tags = preferredLanguages();
+  if (tags.empty()) return;
+  std::vector<const gchar*> list;
+  for (const auto& tag : tags) list.push_back(tag.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+}
+
 }  // namespace
 
 WEBVIEW_API webview_t webview_create(int debug, void* window) {
@@ -300,6 +324,7 @@ WEBVIEW_API webview_t webview_create(int debug, void* window) {
   w->automation = automationAllowed();
 
   WebKitWebContext* context = webkit_web_context_get_default();
+  setPreferredLanguages(context);
   if (w->automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     w->automationHandler =

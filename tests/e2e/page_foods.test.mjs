@@ -67,6 +67,23 @@ test('first start: home statistics, the foods workspace filtered by working nati
     assert.ok(rows.every((r) => r.nations === '—'));
     assert.equal(await driver.findElement(By.id('btnEditFood')).isEnabled(), false);
 
+    // The keyboard alone: arrows select, Enter edits, Escape closes an unchanged editor, Delete
+    // asks and Escape answers no.
+    await pressKey(driver, Key.ARROW_DOWN);
+    await pressKey(driver, Key.ARROW_DOWN);
+    assert.equal((await foodRows(driver)).findIndex((r) => r.selected), 1);
+    await pressKey(driver, Key.ENTER);
+    await waitModal(driver, 'foodModal');
+    assert.equal(await driver.findElement(By.id('foodName')).getAttribute('value'), rows[1].name);
+    await pressKey(driver, Key.ESCAPE);
+    await waitModal(driver, 'foodModal', false);
+    await driver.switchTo().activeElement().sendKeys(Key.DELETE);
+    await waitModal(driver, 'confirmModal');
+    await pressKey(driver, Key.ESCAPE);
+    await waitModal(driver, 'confirmModal', false);
+    assert.equal((await foodRows(driver)).length, catalogue.shown);
+    assert.equal(await isShown(driver, 'workspaceView'), true);
+
     await pressKey(driver, Key.ESCAPE);
     await waitShown(driver, 'homeView');
     assert.equal(await isShown(driver, 'workspaceView'), false);

@@ -123,6 +123,7 @@
   }
 
   let confirmPending = null;
+  let confirmReturnFocus = null;
 
   // Asks a yes/no question in confirmModal; answers exactly once. A question asked while another
   // one is open is answered "no" at once.
@@ -134,6 +135,7 @@
     document.getElementById('confirmModalMessage').textContent = String(message);
     document.getElementById('btnConfirmOk').textContent = opts.okLabel || t('confirm.delete', 'Delete');
     hook('syncThemeToSecondarySurfaces');
+    confirmReturnFocus = document.activeElement;
     return new Promise((resolve) => {
       confirmPending = resolve;
       window.bootstrap.Modal.getOrCreateInstance(el).show();
@@ -157,7 +159,13 @@
       answerConfirm(false);
       modal().hide();
     });
-    el.addEventListener('hidden.bs.modal', () => answerConfirm(false));
+    el.addEventListener('hidden.bs.modal', () => {
+      answerConfirm(false);
+      // The keyboard goes back to where the question was asked from.
+      const back = confirmReturnFocus;
+      confirmReturnFocus = null;
+      if (back && back.isConnected && back !== document.body) back.focus({ preventScroll: true });
+    });
     el.addEventListener('shown.bs.modal', () => document.getElementById('btnConfirmCancel').focus());
   }
 
@@ -190,6 +198,9 @@
     document.getElementById('foodsPanel').hidden = state.workspaceFocus !== 'foods';
     document.getElementById('menusPanel').hidden = state.workspaceFocus !== 'menus';
     refreshWorkspaceTitle();
+    // The keyboard lands on the panel's table (arrows, Enter, Delete) unless a dialog is open.
+    const table = document.querySelector(state.workspaceFocus === 'menus' ? '#menusTable tbody' : '#foodsTable tbody');
+    if (table && !anyModalShown()) table.focus({ preventScroll: true });
   }
 
   function openProductPage() {
