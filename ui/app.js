@@ -215,6 +215,7 @@
     P.wireConfirm();
     window.CorvaneHome.wire();
     window.CorvaneFoods.wire();
+    window.CorvaneMenus.wire();
     // Every dialog that finishes showing takes the look, so Bootstrap's fresh backdrop does too.
     document.addEventListener('shown.bs.modal', syncThemeToSecondarySurfaces);
   }
@@ -222,6 +223,7 @@
   function createDialogs() {
     const Modal = window.bootstrap.Modal;
     Modal.getOrCreateInstance($('foodModal'), { keyboard: false });
+    Modal.getOrCreateInstance($('menuModal'), { keyboard: false });
     Modal.getOrCreateInstance($('confirmModal'));
     const settings = $('settingsModal');
     if (settings.querySelector('.modal-dialog')) {

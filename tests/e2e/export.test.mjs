@@ -1,39 +1,11 @@
 // export_menu end to end: the save dialog is answered through the X server as a user would.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { sleep, startSession, waitForReady } from './harness.mjs';
-
-const dialogTitle = 'Save menu export';
-
-// The X window id of the save dialog, once it is shown.
-async function waitForDialog(limitMs = 15000) {
-  const until = Date.now() + limitMs;
-  while (Date.now() < until) {
-    try {
-      return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${dialogTitle}$`], { encoding: 'utf8' })
-        .trim()
-        .split('\n')[0];
-    } catch {
-      await sleep(100);
-    }
-  }
-  throw new Error('the save dialog never appeared');
-}
-
-// Focuses the dialog and presses keys in it, as a user at the keyboard.
-async function keys(windowId, ...steps) {
-  execFileSync('xdotool', ['windowfocus', '--sync', windowId]);
-  await sleep(400); // the chooser settles its folder and name field first
-  for (const step of steps) {
-    const args = step.type !== undefined ? ['type', '--delay', '5', step.type] : ['key', step.key];
-    execFileSync('xdotool', args);
-    await sleep(100);
-  }
-}
+import { startSession, waitForReady } from './harness.mjs';
+import { keys, waitForDialog } from './save_dialog.mjs';
 
 // Starts export_menu in the page; the answer lands in window.__exportAnswer.
 async function startExport(driver, name) {

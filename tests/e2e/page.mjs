@@ -157,3 +157,68 @@ export async function callApi(driver, name, ...args) {
 export function readSettings(appDir) {
   return JSON.parse(fs.readFileSync(path.join(appDir, `${programName}.settings.json`), 'utf8'));
 }
+
+// Drags the food-list row that shows `name` onto the shown meal pane (or onto another target given
+// by a CSS selector). WebDriver pointer actions make no HTML5 drag events, so the page's own events
+// are dispatched with one DataTransfer, as the engine does for a real drag.
+export async function dragFood(driver, name, target = '.meal-pane.active .meal-drop-zone') {
+  const ok = await driver.executeScript(
+    `const row = Array.from(document.querySelectorAll('#menuFoodList tr')).find((r) => r.cells[0].textContent === arguments[0]);
+     const zone = document.querySelector(arguments[1]);
+     if (!row || !zone) return false;
+     const dataTransfer = new DataTransfer();
+     const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer }));
+     fire(row, 'dragstart');
+     fire(zone, 'dragenter');
+     fire(zone, 'dragover');
+     fire(zone, 'drop');
+     fire(row, 'dragend');
+     return true;`,
+    name,
+    target,
+  );
+  if (!ok) throw new Error(`cannot drag ${JSON.stringify(name)} to ${target}`);
+}
+
+// The item rows of a meal pane: name, quantity and the eight value cells.
+export async function mealRows(driver, meal) {
+  return JSON.parse(
+    await driver.executeScript(
+      `const pane = document.getElementById('meal-pane-' + arguments[0]);
+       const rows = Array.from(pane.querySelectorAll('tbody tr')).map((r) => ({
+         name: r.cells[0].textContent, qty: r.querySelector('input').value,
+         values: Array.from(r.cells).slice(2, 10).map((c) => c.textContent) }));
+       const foot = pane.querySelector('tfoot tr');
+       return JSON.stringify({ rows, total: foot ? Array.from(foot.cells).slice(2, 10).map((c) => c.textContent) : null });`,
+      meal,
+    ),
+  );
+}
+
+// Counts the calls the page makes to a native operation from now on (window.__calls[name]).
+export async function countCalls(driver, name) {
+  await driver.executeScript(
+    `const api = window.pywebview.api; const name = arguments[0];
+     window.__calls = window.__calls || {}; window.__calls[name] = 0;
+     if (!api['__orig_' + name]) { api['__orig_' + name] = api[name];
+       api[name] = (...args) => { window.__calls[name] += 1; return api['__orig_' + name](...args); }; }`,
+    name,
+  );
+}
+
+export async function calls(driver, name) {
+  return driver.executeScript('return (window.__calls || {})[arguments[0]] || 0', name);
+}
+
+// What the system clipboard holds, pasted with Ctrl+V into a scratch text area of the page.
+export async function pasteClipboard(driver) {
+  await driver.executeScript(
+    `const area = document.createElement('textarea'); area.id = '__paste';
+     area.style.position = 'fixed'; area.style.top = '0'; area.style.left = '0'; area.style.zIndex = 99999;
+     (document.querySelector('.modal.show .modal-content') || document.body).appendChild(area); area.focus();`,
+  );
+  await driver.actions().keyDown(Key.CONTROL).sendKeys('v').keyUp(Key.CONTROL).perform();
+  return driver.executeScript(
+    `const area = document.getElementById('__paste'); const value = area.value; area.remove(); return value;`,
+  );
+}

@@ -70,60 +70,16 @@
   }
 
   // Moves the highlight to the food at `index` of the listed foods without rebuilding the table.
-  function selectIndex(index, scroll) {
+  function selectIndex(index) {
     const food = listedFoods[index];
     if (!food) return;
     state.selectedFoodId = food.id;
-    const body = $('foodsTable').tBodies[0];
-    const previous = body.querySelector('tr.selected');
-    if (previous) {
-      previous.classList.remove('selected');
-      previous.setAttribute('aria-selected', 'false');
-    }
-    const row = body.rows[index];
-    if (row) {
-      row.classList.add('selected');
-      row.setAttribute('aria-selected', 'true');
-      if (scroll) row.scrollIntoView({ block: 'nearest' });
-    }
+    P.markSelectedRow($('foodsTable').tBodies[0], index);
     updateFoodButtons();
   }
 
   function selectedIndex() {
     return listedFoods.findIndex((f) => f.id === state.selectedFoodId);
-  }
-
-  function onTableKey(e) {
-    if (P.anyModalShown()) return;
-    const count = listedFoods.length;
-    if (!count) return;
-    const current = selectedIndex();
-    const page = Math.max(1, Math.floor($('foodsTableScroll').clientHeight / 28) - 1);
-    let next = -1;
-    switch (e.key) {
-      case 'ArrowDown': next = current < 0 ? 0 : Math.min(count - 1, current + 1); break;
-      case 'ArrowUp': next = current < 0 ? 0 : Math.max(0, current - 1); break;
-      case 'PageDown': next = Math.min(count - 1, Math.max(0, current) + page); break;
-      case 'PageUp': next = Math.max(0, current - page); break;
-      case 'Home': next = 0; break;
-      case 'End': next = count - 1; break;
-      case 'Enter':
-        if (current >= 0) {
-          e.preventDefault();
-          openFoodEditor(false);
-        }
-        return;
-      case 'Delete':
-        if (current >= 0) {
-          e.preventDefault();
-          deleteSelectedFood();
-        }
-        return;
-      default:
-        return;
-    }
-    e.preventDefault();
-    selectIndex(next, true);
   }
 
   // --- The editor -------------------------------------------------------------------------------
@@ -252,8 +208,8 @@
     } catch (err) {
       // The food is saved; the list catches up at the next refresh.
     }
-    const index = selectedIndex();
-    if (index >= 0) selectIndex(index, true);
+    const row = $('foodsTable').tBodies[0].rows[selectedIndex()];
+    if (row) row.scrollIntoView({ block: 'nearest' });
   }
 
   let cancelling = false;
@@ -303,15 +259,21 @@
     const body = $('foodsTable').tBodies[0];
     body.addEventListener('click', (e) => {
       const row = e.target.closest('tr[data-index]');
-      if (row) selectIndex(Number(row.dataset.index), false);
+      if (row) selectIndex(Number(row.dataset.index));
     });
     body.addEventListener('dblclick', (e) => {
       const row = e.target.closest('tr[data-index]');
       if (!row) return;
-      selectIndex(Number(row.dataset.index), false);
+      selectIndex(Number(row.dataset.index));
       openFoodEditor(false);
     });
-    body.addEventListener('keydown', onTableKey);
+    P.wireTableKeys(body, $('foodsTableScroll'), {
+      count: () => listedFoods.length,
+      current: selectedIndex,
+      select: selectIndex,
+      activate: () => openFoodEditor(false),
+      remove: deleteSelectedFood,
+    });
     $('btnAddFood').addEventListener('click', () => openFoodEditor(true));
     $('btnEditFood').addEventListener('click', () => openFoodEditor(false));
     $('btnDeleteFood').addEventListener('click', deleteSelectedFood);

@@ -237,6 +237,58 @@
     }
   }
 
+  // --- Tables -----------------------------------------------------------------------------------
+
+  // Keyboard of a list table whose body has the focus: arrows, Page Up/Down, Home and End move the
+  // selection; Enter and Delete act on it. `list` gives count(), current(), select(index),
+  // and optionally activate() and remove().
+  function wireTableKeys(tbody, scroller, list) {
+    tbody.addEventListener('keydown', (e) => {
+      if (e.altKey || e.ctrlKey || e.metaKey) return;
+      // A table behind an open dialog does not answer; one inside the top dialog does.
+      const dialogs = document.querySelectorAll('.modal.show');
+      if (dialogs.length && !dialogs[dialogs.length - 1].contains(tbody)) return;
+      const count = list.count();
+      if (!count) return;
+      const current = list.current();
+      const page = Math.max(1, Math.floor(scroller.clientHeight / 28) - 1);
+      const moves = {
+        ArrowDown: current < 0 ? 0 : Math.min(count - 1, current + 1),
+        ArrowUp: current < 0 ? 0 : Math.max(0, current - 1),
+        PageDown: Math.min(count - 1, Math.max(0, current) + page),
+        PageUp: Math.max(0, current - page),
+        Home: 0,
+        End: count - 1,
+      };
+      if (e.key in moves) {
+        e.preventDefault();
+        list.select(moves[e.key]);
+        const row = tbody.rows[moves[e.key]];
+        if (row) row.scrollIntoView({ block: 'nearest' });
+      } else if (e.key === 'Enter' && current >= 0 && list.activate) {
+        e.preventDefault();
+        list.activate();
+      } else if (e.key === 'Delete' && current >= 0 && list.remove) {
+        e.preventDefault();
+        list.remove();
+      }
+    });
+  }
+
+  // Marks row `index` of a table body as the selected one, without rebuilding the table.
+  function markSelectedRow(tbody, index) {
+    const previous = tbody.querySelector('tr.selected');
+    if (previous) {
+      previous.classList.remove('selected');
+      previous.setAttribute('aria-selected', 'false');
+    }
+    const row = tbody.rows[index];
+    if (row) {
+      row.classList.add('selected');
+      row.setAttribute('aria-selected', 'true');
+    }
+  }
+
   // --- Nations ----------------------------------------------------------------------------------
 
   let regionNames = { locale: '', names: null };
@@ -511,6 +563,8 @@
     refreshWorkspaceTitle,
     openProductPage,
     handleEscapeNavigation,
+    wireTableKeys,
+    markSelectedRow,
     clearRegionNameCache,
     nationDisplayName,
     normalizeNationCode,

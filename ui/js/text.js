@@ -379,8 +379,115 @@
     }
   }
 
+  // --- Menu drafts -------------------------------------------------------------------------------
+
+  function deepCopy(value) {
+    return value === undefined ? undefined : JSON.parse(JSON.stringify(value));
+  }
+
+  // A deep copy of `food` replaces the draft's copy with the same id, or is appended.
+  function upsertDraftFood(draft, food) {
+    const copy = deepCopy(food);
+    const foods = Array.isArray(draft.foods) ? draft.foods : (draft.foods = []);
+    const at = foods.findIndex((f) => f && text(f.id) === text(copy.id));
+    if (at >= 0) foods[at] = copy;
+    else foods.push(copy);
+  }
+
+  // Keeps the first copy of each food that an item of a known meal still uses.
+  function pruneDraftFoods(draft, mealKeys) {
+    const used = new Set();
+    for (const key of mealKeys) for (const item of mealItems(draft, key)) if (item) used.add(text(item.food_id));
+    const kept = new Set();
+    draft.foods = (Array.isArray(draft.foods) ? draft.foods : []).filter((f) => {
+      const id = f ? text(f.id) : '';
+      if (!f || !used.has(id) || kept.has(id)) return false;
+      kept.add(id);
+      return true;
+    });
+    return draft;
+  }
+
+  // What makes two foods the same for realigning: the catalogue fields only, normalised.
+  function foodNutritionSignature(food) {
+    const f = food || {};
+    const names = NAME_CODES.slice().sort().map((c) => text(f['name_' + c]));
+    const codes = (Array.isArray(f.nation_codes) ? f.nation_codes : []).map(text).filter((c) => c !== '').sort();
+    const qty = num(f.default_quantity) || 100;
+    return JSON.stringify([
+      text(f.id),
+      names,
+      text(f.brand),
+      NUTRIENT_KEYS.map((k) => num(f[k])),
+      [f.validated === true, f.vegan === true, f.vegetarian === true, f.vegetarian_fish === true],
+      qty,
+      text(f.notes),
+      codes,
+    ]);
+  }
+
+  // Whether a food matches the menu editor's filter: id, display name or any name; not the brand.
+  function foodMatchesFilter(food, filter) {
+    const needle = text(filter).trim().toLowerCase();
+    if (!needle) return true;
+    const fields = [food.id, food.display_name].concat(NAME_CODES.map((c) => food['name_' + c]));
+    return fields.some((v) => text(v).toLowerCase().includes(needle));
+  }
+
+  // The whole number at the start of a quantity field, or null when it is not above 0.
+  function parseQuantity(value) {
+    const n = parseInt(text(value).trim(), 10);
+    return Number.isFinite(n) && n > 0 ? n : null;
+  }
+
+  const FOODS_MIN_PX = 200;
+  const FOODS_MAX_RATIO = 0.62;
+
+  function clampMenuEditorFoodsWidth(px, layoutWidth) {
+    const upper = Math.max(FOODS_MIN_PX, Math.floor(layoutWidth * FOODS_MAX_RATIO));
+    return Math.min(upper, Math.max(FOODS_MIN_PX, Math.round(px)));
+  }
+
+  // Where the nutrition hint goes: right of its row, else left of it, inside the window.
+  function placeHint(row, hint, view, margin) {
+    const m = margin === undefined ? 10 : margin;
+    let left = row.right + m;
+    if (left + hint.width > view.width - m) left = row.left - hint.width - m;
+    left = Math.max(m, Math.min(left, view.width - hint.width - m));
+    let top = row.top;
+    if (top + hint.height > view.height - m) top = view.height - m - hint.height;
+    top = Math.max(m, top);
+    return { left: Math.round(left), top: Math.round(top) };
+  }
+
+  // Moves item `from` of meal `fromKey` to position `to` of meal `toKey` (the end when `to` is
+  // past it). Returns false when there is no such item.
+  function moveMealItem(draft, fromKey, from, toKey, to) {
+    const source = mealItems(draft, fromKey);
+    if (from < 0 || from >= source.length) return false;
+    if (!draft.meals || typeof draft.meals !== 'object') draft.meals = {};
+    const [item] = source.splice(from, 1);
+    draft.meals[fromKey] = source;
+    const target = fromKey === toKey ? source : mealItems(draft, toKey);
+    const at = Math.max(0, Math.min(to, target.length));
+    target.splice(at, 0, item);
+    draft.meals[toKey] = target;
+    return true;
+  }
+
   const api = {
     MEAL_TYPES,
+    FOODS_MIN_PX,
+    FOODS_MAX_RATIO,
+    deepCopy,
+    upsertDraftFood,
+    pruneDraftFoods,
+    foodNutritionSignature,
+    foodMatchesFilter,
+    parseQuantity,
+    clampMenuEditorFoodsWidth,
+    placeHint,
+    moveMealItem,
     NAME_CODES,
     NUTRIENT_KEYS,
     RECENT_KEEP,

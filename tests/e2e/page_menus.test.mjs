@@ -1,0 +1,262 @@
+// Composing menus in the menu editor as a user does: dragging and sending foods to meals, live
+// totals, saving, realigning, exporting, copying, the nation warning, the filter and the split bar.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+import {
+  By,
+  Key,
+  callApi,
+  calls,
+  countCalls,
+  dragFood,
+  fill,
+  mealRows,
+  pasteClipboard,
+  pressKey,
+  startPage,
+  text,
+  typeInto,
+  uiStrings,
+  waitModal,
+  waitToast,
+} from './page.mjs';
+import { keys, waitForDialog } from './save_dialog.mjs';
+
+const one = (n) => n.toFixed(1);
+
+// The eight values of `grams` of a food, in the editor's column order.
+function itemValues(food, grams) {
+  const f = grams / 100;
+  return ['kcal', 'proteins', 'total_carbs', 'total_fat', 'saturated_fat', 'sugars', 'fibers', 'salt'].map((k) => one((food[k] || 0) * f));
+}
+
+// Types a quantity into item `row` (1-based) of a meal, then Tab, as a user does.
+async function setQty(driver, meal, row, value) {
+  const field = await driver.findElement(By.css(`#meal-pane-${meal} tbody tr:nth-child(${row}) input`));
+  await field.click();
+  await driver.executeScript('arguments[0].select()', field);
+  await field.sendKeys(value, Key.TAB);
+}
+
+async function openWorkspaceMenus(driver) {
+  await driver.findElement(By.id('homeTileMenus')).click();
+}
+
+async function menusTableRows(driver) {
+  return JSON.parse(
+    await driver.executeScript(
+      `return JSON.stringify(Array.from(document.querySelectorAll('#menusTable tbody tr'))
+         .map((r) => ({ name: r.cells[0].textContent, selected: r.classList.contains('selected') })));`,
+    ),
+  );
+}
+
+test('a new menu: foods dragged and sent with the keyboard, live totals, saved under a unique name, OK without changes calls nothing', async () => {
+  const session = await startPage();
+  const { driver } = session;
+  try {
+    const s = await uiStrings(driver, 'en');
+    const foods = await callApi(driver, 'get_foods');
+    const food = (name) => foods.find((f) => f.display_name === name);
+    await openWorkspaceMenus(driver);
+    await driver.findElement(By.id('btnNewMenu')).click();
+    await waitModal(driver, 'menuModal');
+    assert.equal(await text(driver, 'menuModalTitle'), s['menu.modal.newTitle']);
+    assert.equal(await driver.findElement(By.id('menuName')).getAttribute('value'), s['menu.defaultName']);
+
+    await dragFood(driver, 'Apple');
+    await dragFood(driver, 'Banana');
+    // Lunch by keyboard: Ctrl+PageDown twice from breakfast, then the filter, a search and Enter.
+    await driver.findElement(By.id('menuFoodFilter')).click();
+    await driver.actions().keyDown(Key.CONTROL).sendKeys(Key.PAGE_DOWN, Key.PAGE_DOWN).keyUp(Key.CONTROL).perform();
+    assert.equal(await driver.findElement(By.css('#mealTabs .nav-link.active')).getAttribute('data-meal'), 'mtLunch');
+    await driver.findElement(By.id('menuFoodFilter')).sendKeys('brocc', Key.ARROW_DOWN, Key.ENTER);
+
+    const lunch = await mealRows(driver, 'mtLunch');
+    assert.deepEqual(lunch.rows.map((r) => [r.name, r.qty]), [['Broccoli', String(food('Broccoli').default_quantity)]]);
+    let breakfast = await mealRows(driver, 'mtBreakfast');
+    assert.deepEqual(breakfast.rows.map((r) => r.name), ['Apple', 'Banana']);
+
+    // A quantity typed into the apple's field changes its row, the meal total and the daily totals.
+    await driver.findElement(By.id('meal-tab-mtBreakfast')).click();
+    await setQty(driver, 'mtBreakfast', 1, '250');
+    await driver.wait(async () => (await mealRows(driver, 'mtBreakfast')).rows[0].qty === '250', 3000);
+    breakfast = await mealRows(driver, 'mtBreakfast');
+    assert.deepEqual(breakfast.rows[0].values, itemValues(food('Apple'), 250));
+    const bananaGrams = food('Banana').default_quantity;
+    const sum = itemValues(food('Apple'), 250).map((v, i) => one(Number(v) + Number(itemValues(food('Banana'), bananaGrams)[i])));
+    assert.deepEqual(breakfast.total, sum);
+    // Letters, zero and negative numbers give the old quantity back.
+    for (const bad of ['0', '-5']) {
+      await setQty(driver, 'mtBreakfast', 1, bad);
+      assert.equal((await mealRows(driver, 'mtBreakfast')).rows[0].qty, '250', bad);
+    }
+    const kcal = 2.5 * food('Apple').kcal + (bananaGrams / 100) * food('Banana').kcal + (food('Broccoli').default_quantity / 100) * food('Broccoli').kcal;
+    assert.match(await text(driver, 'dailyTotalsBar'), new RegExp(`^Daily Totals - Kcal: ${one(kcal).replace('.', '\\.')},`));
+
+    // Saved under the name of a template menu: the unique name comes back and is selected.
+    await typeInto(driver, 'menuName', 'Light day');
+    await driver.findElement(By.id('btnOkMenu')).click();
+    await waitToast(driver, s['toast.menuSaved'], 'success');
+    await waitModal(driver, 'menuModal', false);
+    await driver.wait(async () => (await menusTableRows(driver)).some((r) => r.name === 'Light day_1' && r.selected), 5000);
+    const saved = await callApi(driver, 'get_menu', 'Light day_1');
+    assert.deepEqual(saved.meals.mtBreakfast.map((i) => i.quantity), [250, bananaGrams]);
+    assert.deepEqual(saved.foods.map((f) => f.id).sort(), [food('Apple').id, food('Banana').id, food('Broccoli').id].sort());
+
+    // Reopened and closed with OK unchanged: no save at all. The menu is first on home now.
+    await countCalls(driver, 'save_menu');
+    await driver.findElement(By.id('btnEditMenu')).click();
+    await waitModal(driver, 'menuModal');
+    await driver.findElement(By.id('btnOkMenu')).click();
+    await waitModal(driver, 'menuModal', false);
+    assert.equal(await calls(driver, 'save_menu'), 0);
+    await driver.findElement(By.id('btnBackHome')).click();
+    assert.equal(await driver.executeScript("return document.querySelector('#homeMenusList .home-menu-name').textContent"), 'Light day_1');
+  } finally {
+    await session.end();
+  }
+});
+
+test('realign after a catalogue change, the nation warning, the filter, the stored split width, and cancel asking', async () => {
+  const session = await startPage();
+  const { driver } = session;
+  try {
+    const s = await uiStrings(driver, 'en');
+    const foods = await callApi(driver, 'get_foods');
+    const apple = foods.find((f) => f.display_name === 'Apple');
+    const all = await callApi(driver, 'get_foods');
+    const natto = all.find((f) => f.name_en === 'Natto');
+    assert.ok(natto && natto.nation_codes.length, 'a template food outside Italy');
+    const saved = await callApi(
+      driver,
+      'save_menu',
+      { name: 'Tokyo', date: '2026-03-02', meals: { mtBreakfast: [{ food_id: apple.id, quantity: 100 }, { food_id: natto.id, quantity: 50 }] }, foods: [] },
+      '',
+      true,
+    );
+    assert.equal(saved, 'Tokyo');
+    // The catalogue's apple changes after the menu took its copy.
+    assert.equal(await callApi(driver, 'save_food', { ...apple, kcal: 60, brand: 'Zebrafarm' }, apple.id), apple.id);
+    await driver.executeScript('return window.CorvanePage.refreshData()');
+    await driver.executeScript('window.localStorage.setItem("CorvaneMealPlanner.menuEditorFoodsWidthPx", "5000")');
+
+    await openWorkspaceMenus(driver);
+    const cell = await driver.findElement(By.xpath("//table[@id='menusTable']//td[text()='Tokyo']"));
+    await driver.actions().doubleClick(cell).perform();
+    await waitModal(driver, 'menuModal');
+
+    // The stored width is held to 62 % of the working area.
+    const widths = JSON.parse(
+      await driver.executeScript(
+        `const layout = document.getElementById('menuEditorLayout');
+         return JSON.stringify({ layout: layout.getBoundingClientRect().width,
+           column: document.querySelector('.menu-food-column').getBoundingClientRect().width });`,
+      ),
+    );
+    assert.equal(Math.round(widths.column), Math.floor(widths.layout * 0.62));
+
+    assert.equal(await text(driver, 'menuNationWarning'), fill(s['menu.warning.single'], { foods: '"Natto"' }));
+    let rows = await mealRows(driver, 'mtBreakfast');
+    assert.equal(rows.rows[0].values[0], one(apple.kcal));
+    await driver.findElement(By.id('btnRealignMenuFoods')).click();
+    await waitToast(driver, fill(s['toast.menuRealigned'], { count: 1 }), 'success');
+    rows = await mealRows(driver, 'mtBreakfast');
+    assert.equal(rows.rows[0].values[0], '60.0');
+    await driver.findElement(By.id('btnRealignMenuFoods')).click();
+    await waitToast(driver, s['toast.menuAlreadyAligned'], 'info');
+
+    // Items move: Alt+Down reorders within the meal; an item row dragged onto a meal's tab moves
+    // to the end of that meal.
+    const names = async (meal) => (await mealRows(driver, meal)).rows.map((r) => r.name.replace(/^! /, ''));
+    await driver.findElement(By.css('#meal-pane-mtBreakfast tbody tr:first-child input')).click();
+    await driver.actions().keyDown(Key.ALT).sendKeys(Key.ARROW_DOWN).keyUp(Key.ALT).perform();
+    assert.deepEqual(await names('mtBreakfast'), ['Natto', 'Apple']);
+    await driver.executeScript(
+      `const row = document.querySelector('#meal-pane-mtBreakfast tbody tr');
+       const tab = document.getElementById('meal-tab-mtDinner');
+       const dataTransfer = new DataTransfer();
+       const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer }));
+       fire(row, 'dragstart'); fire(tab, 'dragover'); fire(tab, 'drop'); fire(row, 'dragend');`,
+    );
+    assert.deepEqual(await names('mtBreakfast'), ['Apple']);
+    assert.deepEqual(await names('mtDinner'), ['Natto']);
+
+    // The filter searches names, not brands; blank lists everything shown; no match says so.
+    const listed = async () =>
+      JSON.parse(await driver.executeScript("return JSON.stringify(Array.from(document.querySelectorAll('#menuFoodList tr')).map((r) => r.cells[0].textContent))"));
+    const everything = (await listed()).length;
+    await driver.findElement(By.id('menuFoodFilter')).sendKeys('APPLE');
+    assert.deepEqual(await listed(), ['Apple', 'Apple juice', 'Pineapple']);
+    await typeInto(driver, 'menuFoodFilter', '   ');
+    assert.equal((await listed()).length, everything);
+    await typeInto(driver, 'menuFoodFilter', ' zebrafarm ');
+    assert.deepEqual(await listed(), [fill(s['menu.foodFilter.noMatch'], { query: 'zebrafarm' })]);
+
+    // Escape clears the filter first; the next Escape asks about the unsaved realignment.
+    await driver.findElement(By.id('menuFoodFilter')).click();
+    await pressKey(driver, Key.ESCAPE);
+    assert.equal(await driver.findElement(By.id('menuFoodFilter')).getAttribute('value'), '');
+    assert.equal(await text(driver, 'confirmModalMessage'), '');
+    await pressKey(driver, Key.ESCAPE);
+    await waitModal(driver, 'confirmModal');
+    assert.equal(await text(driver, 'confirmModalMessage'), s['confirm.discardMenu']);
+    await driver.findElement(By.id('btnConfirmCancel')).click();
+    await waitModal(driver, 'confirmModal', false);
+    // The header's close button asks too; yes closes without saving.
+    await driver.findElement(By.css('#menuModal .btn-close')).click();
+    await waitModal(driver, 'confirmModal');
+    await driver.findElement(By.id('btnConfirmOk')).click();
+    await waitModal(driver, 'menuModal', false);
+    const stored = await callApi(driver, 'get_menu', 'Tokyo');
+    assert.equal(stored.foods.find((f) => f.id === apple.id).kcal, apple.kcal);
+  } finally {
+    await session.end();
+  }
+});
+
+test('copy menu puts the whole text on the clipboard; export from the editor saves and writes through the save dialog', async () => {
+  const session = await startPage();
+  const outDir = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-menu-export-'));
+  const { driver } = session;
+  try {
+    const s = await uiStrings(driver, 'en');
+    const milk = (await callApi(driver, 'get_foods')).find((f) => f.display_name === 'Whole milk');
+    await openWorkspaceMenus(driver);
+    await driver.findElement(By.id('btnNewMenu')).click();
+    await waitModal(driver, 'menuModal');
+    await typeInto(driver, 'menuName', 'Monday');
+    await driver.executeScript("const d = document.getElementById('menuDate'); d.value = '2026-03-02'; d.dispatchEvent(new Event('change'));");
+    await dragFood(driver, 'Whole milk');
+    await setQty(driver, 'mtBreakfast', 1, '200');
+    await driver.wait(async () => (await mealRows(driver, 'mtBreakfast')).rows[0].qty === '200', 3000);
+
+    await driver.findElement(By.id('btnCopyMenuAll')).click();
+    await waitToast(driver, s['toast.menuCopied'], 'success');
+    const v = itemValues(milk, 200);
+    const item = fill('  ' + s['export.mealItem'], {
+      name: 'Whole milk', qty: 200, kcal: v[0], proteins: v[1], carbs: v[2], fat: v[3], satFat: v[4], sugars: v[5], fibers: v[6], salt: v[7],
+    });
+    const daily = fill(s['totals.daily'], { kcal: v[0], proteins: v[1], carbs: v[2], fats: v[3], satFat: v[4], sugars: v[5], fibers: v[6], salt: v[7] });
+    const expected = ['Monday', fill(s['menu.exportDate'], { date: '2026-03-02' }), '', s['meal.breakfast'], item, '', daily].join('\n');
+    assert.equal(await pasteClipboard(driver), expected);
+
+    // Export saves the new menu first, then asks where to write; the editor stays open, clean.
+    await driver.findElement(By.id('btnExportMenuEditor')).click();
+    const dialog = await waitForDialog();
+    await keys(dialog, { key: 'Home' }, { type: `${outDir}/` }, { key: 'Return' });
+    const file = path.join(outDir, 'Monday_menu.txt');
+    await waitToast(driver, fill(s['toast.menuExportedTo'], { path: file }), 'success', 15000);
+    assert.match(fs.readFileSync(file, 'utf8'), /Whole milk/);
+    assert.equal((await callApi(driver, 'get_menu', 'Monday')).meals.mtBreakfast[0].quantity, 200);
+    assert.equal(await driver.executeScript("return document.getElementById('menuModal').classList.contains('show')"), true);
+    assert.equal(await driver.executeScript('return window.CorvaneMenus.isMenuEditorDirty()'), false);
+    assert.equal(await text(driver, 'menuModalTitle'), s['menu.modal.newTitle']);
+  } finally {
+    await session.end();
+    fs.rmSync(outDir, { recursive: true, force: true });
+  }
+});

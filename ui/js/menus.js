@@ -1,0 +1,761 @@
+// The menus panel and the menu editor: the menus table with native totals, and the editor in which
+// a day's menu is composed on a draft (meals, quantities, live totals, nation warning, realigning,
+// copying, export) until OK saves it through the native side.
+(function () {
+  'use strict';
+
+  const T = window.CorvaneText;
+  const Api = window.CorvaneApi;
+  const P = window.CorvanePage;
+  const F = window.CorvaneMenuFoods;
+  const state = P.state;
+  const esc = T.escapeHtml;
+  const $ = (id) => document.getElementById(id);
+
+  const ITEM_DRAG_TYPE = 'application/x-meal-item';
+  const TAB_SWITCH_DELAY_MS = 450;
+  // Item columns after name and quantity: [food key, totals key].
+  const ITEM_COLUMNS = [
+    ['kcal', 'kcal'],
+    ['proteins', 'proteins'],
+    ['total_carbs', 'carbs'],
+    ['total_fat', 'fats'],
+    ['saturated_fat', 'satFat'],
+    ['sugars', 'sugars'],
+    ['fibers', 'fibers'],
+    ['salt', 'salt'],
+  ];
+  const TABLE_TOTALS = ['kcal', 'fats', 'sat_fat', 'proteins', 'carbs', 'sugars', 'fibers', 'salt'];
+
+  // Lets the page's own closing of the editor pass the close interception.
+  let menuCloseBypass = false;
+
+  function mealKeys() {
+    return P.mealTypes().map((m) => m.key);
+  }
+
+  function getMenuFood(id, draft) {
+    return T.getMenuFood(draft || state.menuDraft, id, state.foods);
+  }
+
+  function editorShown() {
+    return P.modalShown('menuModal');
+  }
+
+  // --- Menus table ------------------------------------------------------------------------------
+
+  function updateMenuButtons() {
+    const none = !state.selectedMenuName;
+    for (const id of ['btnEditMenu', 'btnDeleteMenu', 'btnExportMenu']) $(id).disabled = none;
+  }
+
+  function renderMenusTable() {
+    const body = $('menusTable').tBodies[0];
+    body.innerHTML = state.menus
+      .map((menu, i) => {
+        const selected = menu.name === state.selectedMenuName;
+        const totals = menu.totals || {};
+        return '<tr data-index="' + i + '" aria-selected="' + selected + '"' + (selected ? ' class="selected"' : '') + '>' +
+          '<td class="name" dir="auto">' + esc(menu.name) + '</td><td>' + esc(menu.date || '') + '</td>' +
+          TABLE_TOTALS.map((k) => '<td class="num">' + T.fmtNum(totals[k], 1) + '</td>').join('') + '</tr>';
+      })
+      .join('');
+    updateMenuButtons();
+  }
+
+  function selectedMenuIndex() {
+    return state.menus.findIndex((m) => m.name === state.selectedMenuName);
+  }
+
+  function selectMenuIndex(index) {
+    const menu = state.menus[index];
+    if (!menu) return;
+    state.selectedMenuName = menu.name;
+    P.markSelectedRow($('menusTable').tBodies[0], index);
+    updateMenuButtons();
+  }
+
+  async function deleteSelectedMenu() {
+    const name = state.selectedMenuName;
+    if (!name) return;
+    if (!(await P.showConfirm(P.tFormat('confirm.deleteMenuNamed', { name }, 'Delete menu "{name}"?')))) return;
+    let result;
+    try {
+      result = await Api.call('delete_menu', name);
+    } catch (err) {
+      console.error('delete_menu failed:', err);
+      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
+      return;
+    }
+    if (T.isApiError(result)) {
+      P.toastApiError(result);
+      return;
+    }
+    state.selectedMenuName = '';
+    await P.refreshData();
+    P.toast(P.t('toast.menuDeleted', 'Menu deleted'), 'success');
+    $('menusTable').tBodies[0].focus();
+  }
+
+  // --- Draft ------------------------------------------------------------------------------------
+
+  function readMenuDraftFromEditor() {
+    const draft = state.menuDraft;
+    T.pruneDraftFoods(draft, mealKeys());
+    return {
+      name: $('menuName').value.trim(),
+      date: $('menuDate').value,
+      meals: T.deepCopy(draft.meals || {}),
+      foods: T.deepCopy(draft.foods || []),
+    };
+  }
+
+  function isMenuEditorDirty() {
+    if (!state.menuDraft || !state.menuDraftSnapshot) return false;
+    return JSON.stringify(readMenuDraftFromEditor()) !== JSON.stringify(state.menuDraftSnapshot);
+  }
+
+  function takeSnapshot() {
+    state.menuDraftSnapshot = readMenuDraftFromEditor();
+  }
+
+  function syncMenuHeaderFromEditor() {
+    const name = $('menuName').value.trim();
+    const date = $('menuDate').value;
+    if (name) state.menuDraft.name = name;
+    if (date) state.menuDraft.date = date;
+  }
+
+  function mealList(key) {
+    const meals = state.menuDraft.meals;
+    if (!Array.isArray(meals[key])) meals[key] = [];
+    return meals[key];
+  }
+
+  // --- Rendering --------------------------------------------------------------------------------
+
+  function outsideMark() {
+    return '<span class="badge menu-outside-badge" title="' + esc(P.t('menu.meal.outsideNations', 'Outside your working nations')) + '">!</span> ';
+  }
+
+  function itemRowHtml(key, item, index) {
+    const food = getMenuFood(item.food_id);
+    const factor = (typeof item.quantity === 'number' ? item.quantity : 0) / 100;
+    const outside = food && P.foodOutsideWorkingNations(food);
+    const name = (food && P.foodDisplayName(food)) || String(item.food_id);
+    let html = '<tr draggable="true" data-meal="' + esc(key) + '" data-index="' + index + '"' +
+      (outside ? ' class="menu-item-outside" title="' + esc(P.t('menu.meal.outsideNationsRow', '')) + '"' : '') + '>';
+    html += '<td class="name" dir="auto">' + (outside ? outsideMark() : '') + esc(name) + '</td>';
+    html += '<td class="qty"><input type="number" min="1" step="1" class="form-control form-control-sm menu-qty" value="' +
+      esc(String(item.quantity)) + '" data-focus-key="qty:' + esc(key) + ':' + index + '" aria-label="' +
+      esc(P.t('menu.meal.col.qty', 'Qty (g)') + ' ' + name) + '"></td>';
+    for (const [foodKey] of ITEM_COLUMNS) {
+      const value = food && typeof food[foodKey] === 'number' ? food[foodKey] * factor : 0;
+      html += '<td class="num">' + T.fmtNum(value, 1) + '</td>';
+    }
+    html += '<td class="remove"><button type="button" class="btn btn-sm btn-outline-danger menu-remove" data-focus-key="remove:' +
+      esc(key) + ':' + index + '">' + esc(P.t('menu.meal.remove', 'Remove')) + '</button></td></tr>';
+    return html;
+  }
+
+  function paneHtml(meal, active) {
+    const items = mealList(meal.key);
+    const head = [
+      ['menu.meal.col.food', 'Food', ''],
+      ['menu.meal.col.qty', 'Qty (g)', 'qty'],
+      ['menu.meal.col.kcal', 'Kcal', 'num'],
+      ['menu.meal.col.proteins', 'Proteins', 'num'],
+      ['menu.meal.col.carbs', 'Carbs', 'num'],
+      ['menu.meal.col.fat', 'Fat', 'num'],
+      ['menu.meal.col.satFat', 'Sat. fat', 'num'],
+      ['menu.meal.col.sugars', 'Sugars', 'num'],
+      ['menu.meal.col.fibers', 'Fiber', 'num'],
+      ['menu.meal.col.salt', 'Salt', 'num'],
+    ];
+    let html = '<div class="tab-pane meal-pane' + (active ? ' active show' : '') + '" id="meal-pane-' + esc(meal.key) +
+      '" role="tabpanel" aria-labelledby="meal-tab-' + esc(meal.key) + '">';
+    html += '<div class="meal-drop-zone" data-meal="' + esc(meal.key) + '"><table class="table table-sm app-table meal-table"><thead><tr>';
+    html += head.map(([id, fallback, cls]) => '<th scope="col"' + (cls ? ' class="' + cls + '"' : '') + '>' + esc(P.t(id, fallback)) + '</th>').join('');
+    html += '<th scope="col"></th></tr></thead><tbody>' + items.map((item, i) => itemRowHtml(meal.key, item, i)).join('') + '</tbody>';
+    if (items.length) {
+      const totals = T.computeMealTotals(state.menuDraft, meal.key, state.foods);
+      html += '<tfoot><tr class="meal-total-row"><th scope="row">' + esc(P.t('menu.meal.total', 'Total')) + '</th><td></td>' +
+        ITEM_COLUMNS.map(([, k]) => '<td class="num">' + T.fmtNum(totals[k], 1) + '</td>').join('') + '<td></td></tr></tfoot>';
+    }
+    html += '</table>';
+    if (!items.length) html += '<div class="meal-drop-hint">' + esc(P.t('menu.meal.dropHint', 'Drag foods here from the list on the left.')) + '</div>';
+    return html + '</div></div>';
+  }
+
+  function updateMenuNationWarning() {
+    const warning = $('menuNationWarning');
+    const names = [];
+    for (const key of mealKeys()) {
+      for (const item of mealList(key)) {
+        const food = getMenuFood(item.food_id);
+        if (!food || !P.foodOutsideWorkingNations(food)) continue;
+        const name = P.foodDisplayName(food) || String(food.id);
+        if (!names.includes(name)) names.push(name);
+      }
+    }
+    if (!names.length) {
+      warning.hidden = true;
+      warning.textContent = '';
+      return;
+    }
+    let collator;
+    try {
+      collator = new Intl.Collator(P.displayLocale(), { sensitivity: 'base' });
+    } catch (e) {
+      collator = new Intl.Collator('en', { sensitivity: 'base' });
+    }
+    names.sort(collator.compare);
+    const foods = names.map((n) => '"' + n + '"').join(', ');
+    warning.textContent = names.length === 1
+      ? P.tFormat('menu.warning.single', { foods }, 'This menu includes {foods}, which belongs to a nation not included in your current settings.')
+      : P.tFormat('menu.warning.multi', { count: names.length, foods }, 'This menu includes {count} foods from nations not included in your current settings: {foods}.');
+    warning.hidden = false;
+  }
+
+  function activeMeal() {
+    const keys = mealKeys();
+    const marked = $('mealTabs').querySelector('.nav-link.active');
+    const fromTab = marked ? marked.dataset.meal : '';
+    if (keys.includes(fromTab)) return fromTab;
+    if (keys.includes(state.activeMealTab)) return state.activeMealTab;
+    return keys[0];
+  }
+
+  function renderMenuEditor() {
+    if (!state.menuDraft) return;
+    if (editorShown()) syncMenuHeaderFromEditor();
+    const focusKey = document.activeElement && document.activeElement.dataset ? document.activeElement.dataset.focusKey : '';
+    state.activeMealTab = activeMeal();
+    $('menuName').value = state.menuDraft.name || '';
+    $('menuDate').value = state.menuDraft.date || '';
+    $('menuModalTitle').textContent = state.menuIsNew ? P.t('menu.modal.newTitle', 'New menu') : P.t('menu.modal.editTitle', 'Edit menu');
+    updateMenuNationWarning();
+    F.renderMenuFoodList();
+    const meals = P.mealTypes();
+    $('mealTabs').innerHTML = meals
+      .map((meal) => {
+        const active = meal.key === state.activeMealTab;
+        const count = mealList(meal.key).length;
+        return '<button type="button" class="nav-link' + (active ? ' active' : '') + '" id="meal-tab-' + esc(meal.key) +
+          '" data-meal="' + esc(meal.key) + '" data-focus-key="tab:' + esc(meal.key) + '" role="tab" aria-selected="' + active +
+          '" aria-controls="meal-pane-' + esc(meal.key) + '" tabindex="' + (active ? '0' : '-1') + '">' + esc(meal.label) +
+          (count ? ' <span class="meal-tab-count">' + count + '</span>' : '') + '</button>';
+      })
+      .join('');
+    $('mealTabContent').innerHTML = meals.map((meal) => paneHtml(meal, meal.key === state.activeMealTab)).join('');
+    $('dailyTotalsBar').textContent = P.formatDailyTotalsLine(P.computeMenuTotals(state.menuDraft));
+    if (focusKey) {
+      const again = $('menuModal').querySelector('[data-focus-key="' + CSS.escape(focusKey) + '"]');
+      if (again) again.focus({ preventScroll: true });
+    }
+  }
+
+  function showMealTab(key, focusTab) {
+    if (!mealKeys().includes(key)) return;
+    state.activeMealTab = key;
+    for (const tab of $('mealTabs').querySelectorAll('.nav-link')) {
+      const on = tab.dataset.meal === key;
+      tab.classList.toggle('active', on);
+      tab.setAttribute('aria-selected', String(on));
+      tab.tabIndex = on ? 0 : -1;
+      if (on && focusTab) tab.focus();
+    }
+    for (const pane of $('mealTabContent').querySelectorAll('.meal-pane')) {
+      const on = pane.id === 'meal-pane-' + key;
+      pane.classList.toggle('active', on);
+      pane.classList.toggle('show', on);
+    }
+  }
+
+  function stepMealTab(delta, focusTab) {
+    const keys = mealKeys();
+    const at = keys.indexOf(state.activeMealTab);
+    showMealTab(keys[(at + delta + keys.length) % keys.length], focusTab);
+  }
+
+  // --- Editing ----------------------------------------------------------------------------------
+
+  function addFoodToMeal(key, id) {
+    const food = state.foods.find((f) => f.id === id);
+    if (!food || !state.menuDraft || !mealKeys().includes(key)) return;
+    T.upsertDraftFood(state.menuDraft, food);
+    const qty = typeof food.default_quantity === 'number' && food.default_quantity > 0 ? food.default_quantity : 100;
+    mealList(key).push({ food_id: food.id, quantity: qty });
+    window.CorvaneHome.touchRecentFood(food.id);
+    renderMenuEditor();
+  }
+
+  function setQuantity(input) {
+    const row = input.closest('tr[data-meal]');
+    const item = mealList(row.dataset.meal)[Number(row.dataset.index)];
+    if (!item) return;
+    const qty = T.parseQuantity(input.value);
+    if (qty === null) {
+      input.value = String(item.quantity);
+      return;
+    }
+    if (qty === item.quantity) return;
+    item.quantity = qty;
+    // Rendered once the focus has moved on, so Tab lands where the user meant.
+    setTimeout(renderMenuEditor, 0);
+  }
+
+  function removeItem(key, index) {
+    const list = mealList(key);
+    if (index < 0 || index >= list.length) return;
+    list.splice(index, 1);
+    T.pruneDraftFoods(state.menuDraft, mealKeys());
+    renderMenuEditor();
+    // The keyboard stays in the meal: on the next remove button, else the tab.
+    const next = $('menuModal').querySelector('[data-focus-key="remove:' + CSS.escape(key) + ':' + Math.min(index, list.length - 1) + '"]');
+    (next || $('meal-tab-' + key)).focus({ preventScroll: true });
+  }
+
+  function moveItem(fromKey, from, toKey, to) {
+    if (!T.moveMealItem(state.menuDraft, fromKey, from, toKey, to)) return;
+    renderMenuEditor();
+  }
+
+  function realignMenuFoodsFromCatalog() {
+    const draft = state.menuDraft;
+    if (!draft) return;
+    syncMenuHeaderFromEditor();
+    let updated = 0;
+    let missing = 0;
+    draft.foods = (draft.foods || []).map((copy) => {
+      const current = state.foods.find((f) => f.id === copy.id);
+      if (!current) {
+        missing += 1;
+        return copy;
+      }
+      if (T.foodNutritionSignature(current) === T.foodNutritionSignature(copy)) return copy;
+      updated += 1;
+      return T.deepCopy(current);
+    });
+    T.pruneDraftFoods(draft, mealKeys());
+    renderMenuEditor();
+    if (updated) P.toast(P.tFormat('toast.menuRealigned', { count: updated }, 'Updated {count} food(s) from catalog'), 'success');
+    else if (missing) P.toast(P.tFormat('toast.menuRealignMissing', { missing }, 'Already aligned ({missing} food(s) not in catalog)'), 'info');
+    else P.toast(P.t('toast.menuAlreadyAligned', 'Already aligned with the catalog'), 'info');
+  }
+
+  // --- Opening, saving, closing -----------------------------------------------------------------
+
+  async function openMenuEditor(isNew) {
+    let draft;
+    if (isNew) {
+      draft = { name: P.t('menu.defaultName', 'New Menu'), date: P.todayIsoDate(), meals: {}, foods: [] };
+      for (const key of mealKeys()) draft.meals[key] = [];
+      state.menuOriginalName = '';
+    } else {
+      if (!Api.api()) return;
+      let menu;
+      try {
+        menu = await Api.call('get_menu', state.selectedMenuName);
+      } catch (err) {
+        console.error('get_menu failed:', err);
+        P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
+        return;
+      }
+      if (T.isApiError(menu)) {
+        P.toastApiError(menu);
+        return;
+      }
+      if (!menu || typeof menu !== 'object') {
+        P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
+        return;
+      }
+      draft = T.deepCopy(menu);
+      if (!Array.isArray(draft.foods)) draft.foods = [];
+      if (!draft.meals || typeof draft.meals !== 'object') draft.meals = {};
+      for (const key of mealKeys()) {
+        for (const item of Array.isArray(draft.meals[key]) ? draft.meals[key] : []) {
+          if (!item || draft.foods.some((f) => f && f.id === item.food_id)) continue;
+          const food = state.foods.find((f) => f.id === item.food_id);
+          if (food) draft.foods.push(T.deepCopy(food));
+        }
+      }
+      T.pruneDraftFoods(draft, mealKeys());
+      state.menuOriginalName = menu.name;
+    }
+    state.menuIsNew = !!isNew;
+    state.menuDraft = draft;
+    state.activeMealTab = mealKeys()[0];
+    $('mealTabs').innerHTML = '';
+    $('menuFoodFilter').value = '';
+    state.menuFoodFilter = '';
+    renderMenuEditor();
+    takeSnapshot();
+    P.hook('syncThemeToSecondarySurfaces');
+    window.bootstrap.Modal.getOrCreateInstance($('menuModal')).show();
+    F.applyMenuEditorFoodsWidth();
+    F.focusMenuFoodFilter(false);
+  }
+
+  function closeMenuEditor() {
+    menuCloseBypass = true;
+    state.menuDraftSnapshot = null;
+    P.forceHideBootstrapModal($('menuModal'));
+    menuCloseBypass = false;
+  }
+
+  let busy = false;
+
+  async function saveDraft() {
+    const draft = state.menuDraft;
+    syncMenuHeaderFromEditor();
+    T.pruneDraftFoods(draft, mealKeys());
+    return Api.call('save_menu', draft, state.menuOriginalName || '', !!state.menuIsNew);
+  }
+
+  function adoptSavedName(name) {
+    state.menuOriginalName = name;
+    state.menuDraft.name = name;
+    state.menuIsNew = false;
+    $('menuName').value = name;
+  }
+
+  async function acceptMenuEditor() {
+    if (!isMenuEditorDirty()) {
+      closeMenuEditor();
+      return;
+    }
+    if (!Api.api() || !state.menuDraft || busy) return;
+    busy = true;
+    let result;
+    try {
+      result = await saveDraft();
+    } catch (err) {
+      console.error('save_menu failed:', err);
+      result = null;
+    } finally {
+      busy = false;
+    }
+    if (T.isApiError(result)) {
+      P.toastApiError(result);
+      return;
+    }
+    const name = String(result === null || result === undefined ? '' : result).trim();
+    if (!name) {
+      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
+      return;
+    }
+    state.selectedMenuName = name;
+    adoptSavedName(name);
+    window.CorvaneHome.touchRecentMenu(name);
+    closeMenuEditor();
+    P.toast(P.t('toast.menuSaved', 'Menu saved'), 'success');
+    try {
+      await P.refreshData();
+    } catch (err) {
+      // Saved; the lists catch up at the next refresh.
+    }
+  }
+
+  async function exportFromEditor() {
+    if (!state.menuDraft || busy || !Api.api()) return;
+    const remembered = state.selectedMenuName;
+    busy = true;
+    let result;
+    try {
+      result = await saveDraft();
+    } catch (err) {
+      console.error('save_menu failed:', err);
+      P.toast('Export failed', 'error');
+      return;
+    } finally {
+      busy = false;
+    }
+    if (T.isApiError(result)) {
+      P.toastApiError(result);
+      return;
+    }
+    const name = String(result === null || result === undefined ? '' : result).trim();
+    if (!name) {
+      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
+      return;
+    }
+    state.selectedMenuName = name;
+    adoptSavedName(name);
+    await P.refreshData();
+    await P.exportMenu(name);
+    state.selectedMenuName = remembered || name;
+    takeSnapshot();
+    renderMenusTable();
+  }
+
+  let closing = false;
+
+  async function requestCloseMenuEditor(options) {
+    if (!editorShown() || closing) return;
+    if (options && options.clearFilter && $('menuFoodFilter').value.trim()) {
+      $('menuFoodFilter').value = '';
+      F.renderMenuFoodList();
+      return;
+    }
+    if (isMenuEditorDirty()) {
+      closing = true;
+      const discard = await P.showConfirm(P.t('confirm.discardMenu', 'Discard the unsaved changes to this menu?'), {
+        title: P.t('confirm.discardMenuTitle', 'Unsaved menu'),
+        okLabel: P.t('confirm.discardMenuOk', 'Discard'),
+      });
+      closing = false;
+      if (!discard) return;
+    }
+    closeMenuEditor();
+  }
+
+  async function copyDailyTotals() {
+    if (!state.menuDraft) return;
+    const draft = readMenuDraftFromEditor();
+    const totals = T.computeMenuTotals(draft, state.foods, mealKeys());
+    await P.copyAndToast(P.formatDailyTotalsLine(totals), 'toast.dailyTotalsCopied', 'Daily totals copied');
+  }
+
+  async function copyMenuAll() {
+    if (!state.menuDraft) return;
+    await P.copyAndToast(P.formatMenuTextFromDraft(readMenuDraftFromEditor()), 'toast.menuCopied', 'Menu copied');
+  }
+
+  // --- Drag and drop ----------------------------------------------------------------------------
+
+  function dragKind(e) {
+    const types = Array.from(e.dataTransfer ? e.dataTransfer.types : []);
+    if (types.includes(ITEM_DRAG_TYPE)) return 'item';
+    if (types.includes('text/plain')) return 'food';
+    return '';
+  }
+
+  function readItemDrag(e) {
+    try {
+      const data = JSON.parse(e.dataTransfer.getData(ITEM_DRAG_TYPE));
+      return data && typeof data.meal === 'string' && Number.isInteger(data.index) ? data : null;
+    } catch (err) {
+      return null;
+    }
+  }
+
+  let tabSwitchTimer = null;
+
+  function wireDragAndDrop() {
+    const content = $('mealTabContent');
+    content.addEventListener('dragstart', (e) => {
+      const row = e.target.closest && e.target.closest('tr[data-meal]');
+      if (!row) return;
+      e.dataTransfer.setData(ITEM_DRAG_TYPE, JSON.stringify({ meal: row.dataset.meal, index: Number(row.dataset.index) }));
+      e.dataTransfer.effectAllowed = 'move';
+      row.classList.add('is-dragging');
+    });
+    content.addEventListener('dragend', (e) => {
+      const row = e.target.closest && e.target.closest('tr[data-meal]');
+      if (row) row.classList.remove('is-dragging');
+    });
+    content.addEventListener('dragover', (e) => {
+      const zone = e.target.closest('.meal-drop-zone');
+      if (!zone || !dragKind(e)) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = dragKind(e) === 'item' ? 'move' : 'copy';
+      zone.classList.add('is-drag-over');
+    });
+    content.addEventListener('dragleave', (e) => {
+      const zone = e.target.closest('.meal-drop-zone');
+      if (zone && !zone.contains(e.relatedTarget)) zone.classList.remove('is-drag-over');
+    });
+    content.addEventListener('drop', (e) => {
+      const zone = e.target.closest('.meal-drop-zone');
+      if (!zone) return;
+      e.preventDefault();
+      zone.classList.remove('is-drag-over');
+      const key = zone.dataset.meal;
+      if (dragKind(e) === 'item') {
+        // An item dropped on a row goes before that row; elsewhere in the pane, to the end.
+        const data = readItemDrag(e);
+        const row = e.target.closest('tr[data-meal]');
+        if (data) moveItem(data.meal, data.index, key, row ? Number(row.dataset.index) : Infinity);
+        return;
+      }
+      const id = e.dataTransfer.getData('text/plain').trim();
+      if (id) addFoodToMeal(key, id);
+    });
+    // Holding a drag over a meal tab shows that meal, so a food or an item can be dropped there;
+    // an item dropped on the tab itself moves to the end of that meal.
+    const tabs = $('mealTabs');
+    tabs.addEventListener('dragover', (e) => {
+      const tab = e.target.closest('.nav-link');
+      if (!tab || !dragKind(e)) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = dragKind(e) === 'item' ? 'move' : 'copy';
+    });
+    tabs.addEventListener('dragenter', (e) => {
+      const tab = e.target.closest('.nav-link');
+      if (!tab || !dragKind(e)) return;
+      if (tabSwitchTimer) clearTimeout(tabSwitchTimer);
+      tabSwitchTimer = setTimeout(() => showMealTab(tab.dataset.meal, false), TAB_SWITCH_DELAY_MS);
+    });
+    tabs.addEventListener('dragleave', (e) => {
+      if (!tabs.contains(e.relatedTarget) && tabSwitchTimer) {
+        clearTimeout(tabSwitchTimer);
+        tabSwitchTimer = null;
+      }
+    });
+    tabs.addEventListener('drop', (e) => {
+      const tab = e.target.closest('.nav-link');
+      if (!tab) return;
+      e.preventDefault();
+      if (tabSwitchTimer) clearTimeout(tabSwitchTimer);
+      if (dragKind(e) === 'item') {
+        const data = readItemDrag(e);
+        if (data) moveItem(data.meal, data.index, tab.dataset.meal, Infinity);
+      } else {
+        const id = e.dataTransfer.getData('text/plain').trim();
+        if (id) addFoodToMeal(tab.dataset.meal, id);
+      }
+      showMealTab(tab.dataset.meal, false);
+    });
+  }
+
+  // --- Keyboard ---------------------------------------------------------------------------------
+
+  // Alt+Up/Down reorders an item within its meal; Alt+Left/Right moves it to the previous or next
+  // meal. Ctrl+PageUp/PageDown switch meals anywhere in the editor.
+  function onEditorKey(e) {
+    if (!editorShown() || P.modalShown('confirmModal')) return;
+    if (e.ctrlKey && (e.key === 'PageDown' || e.key === 'PageUp')) {
+      e.preventDefault();
+      stepMealTab(e.key === 'PageDown' ? 1 : -1, false);
+      return;
+    }
+    const tab = e.target.closest && e.target.closest('#mealTabs .nav-link');
+    if (tab && !e.altKey && (e.key === 'ArrowRight' || e.key === 'ArrowLeft' || e.key === 'Home' || e.key === 'End')) {
+      e.preventDefault();
+      if (e.key === 'Home') showMealTab(mealKeys()[0], true);
+      else if (e.key === 'End') showMealTab(mealKeys()[mealKeys().length - 1], true);
+      else stepMealTab(e.key === 'ArrowRight' ? 1 : -1, true);
+      return;
+    }
+    const row = e.target.closest && e.target.closest('tr[data-meal]');
+    if (!row || !e.altKey) return;
+    const key = row.dataset.meal;
+    const index = Number(row.dataset.index);
+    const field = e.target.dataset.focusKey ? e.target.dataset.focusKey.split(':')[0] : 'qty';
+    let toKey = key;
+    let to = index;
+    if (e.key === 'ArrowUp') to = index - 1;
+    else if (e.key === 'ArrowDown') to = index + 1;
+    else if (e.key === 'ArrowLeft' || e.key === 'ArrowRight') {
+      const keys = mealKeys();
+      const at = keys.indexOf(key) + (e.key === 'ArrowRight' ? 1 : -1);
+      if (at < 0 || at >= keys.length) return;
+      toKey = keys[at];
+      to = mealList(toKey).length;
+    } else return;
+    e.preventDefault();
+    if (toKey === key && (to < 0 || to >= mealList(key).length)) return;
+    moveItem(key, index, toKey, to);
+    showMealTab(toKey, false);
+    const moved = $('menuModal').querySelector('[data-focus-key="' + field + ':' + CSS.escape(toKey) + ':' + to + '"]');
+    if (moved) moved.focus();
+  }
+
+  function handleEditorShortcut(e) {
+    if ((e.ctrlKey || e.metaKey) && !e.altKey && (e.key === 'f' || e.key === 'F') && editorShown()) {
+      e.preventDefault();
+      F.focusMenuFoodFilter(true);
+      return true;
+    }
+    return false;
+  }
+
+  function wire() {
+    const body = $('menusTable').tBodies[0];
+    body.addEventListener('click', (e) => {
+      const row = e.target.closest('tr[data-index]');
+      if (row) selectMenuIndex(Number(row.dataset.index));
+    });
+    body.addEventListener('dblclick', (e) => {
+      const row = e.target.closest('tr[data-index]');
+      if (!row) return;
+      selectMenuIndex(Number(row.dataset.index));
+      openMenuEditor(false);
+    });
+    P.wireTableKeys(body, $('menusTableScroll'), {
+      count: () => state.menus.length,
+      current: selectedMenuIndex,
+      select: selectMenuIndex,
+      activate: () => openMenuEditor(false),
+      remove: deleteSelectedMenu,
+    });
+    $('btnNewMenu').addEventListener('click', () => openMenuEditor(true));
+    $('btnEditMenu').addEventListener('click', () => openMenuEditor(false));
+    $('btnDeleteMenu').addEventListener('click', deleteSelectedMenu);
+    $('btnExportMenu').addEventListener('click', () => P.exportMenu(state.selectedMenuName));
+
+    const modal = $('menuModal');
+    $('btnOkMenu').addEventListener('click', acceptMenuEditor);
+    $('btnCancelMenu').addEventListener('click', () => requestCloseMenuEditor());
+    $('btnRealignMenuFoods').addEventListener('click', realignMenuFoodsFromCatalog);
+    $('btnCopyDailyTotals').addEventListener('click', copyDailyTotals);
+    $('btnCopyMenuAll').addEventListener('click', copyMenuAll);
+    $('btnExportMenuEditor').addEventListener('click', exportFromEditor);
+    $('mealTabs').addEventListener('click', (e) => {
+      const tab = e.target.closest('.nav-link');
+      if (tab) showMealTab(tab.dataset.meal, false);
+    });
+    $('mealTabContent').addEventListener('change', (e) => {
+      if (e.target.classList.contains('menu-qty')) setQuantity(e.target);
+    });
+    $('mealTabContent').addEventListener('keydown', (e) => {
+      if (e.key === 'Enter' && e.target.classList.contains('menu-qty')) {
+        e.preventDefault();
+        setQuantity(e.target);
+      }
+    });
+    $('mealTabContent').addEventListener('click', (e) => {
+      const button = e.target.closest('.menu-remove');
+      if (!button) return;
+      const row = button.closest('tr[data-meal]');
+      removeItem(row.dataset.meal, Number(row.dataset.index));
+    });
+    modal.addEventListener('keydown', onEditorKey);
+    // The header's close button and a click on the backdrop ask first, like Cancel.
+    modal.addEventListener('hide.bs.modal', (e) => {
+      if (menuCloseBypass) {
+        state.menuDraftSnapshot = null;
+        return;
+      }
+      e.preventDefault();
+      requestCloseMenuEditor();
+    });
+    modal.addEventListener('hidden.bs.modal', () => {
+      F.hideMenuFoodNutritionHint();
+      if (state.currentView === 'workspace' && state.workspaceFocus === 'menus') body.focus();
+    });
+    modal.addEventListener('shown.bs.modal', () => F.focusMenuFoodFilter(false));
+    wireDragAndDrop();
+    F.wire();
+  }
+
+  P.hooks.renderMenusTable = renderMenusTable;
+  P.hooks.openMenuEditor = openMenuEditor;
+  P.hooks.renderMenuEditor = renderMenuEditor;
+  P.hooks.requestCloseMenuEditor = requestCloseMenuEditor;
+  P.hooks.handleEditorShortcut = handleEditorShortcut;
+  P.hooks.addFoodToActiveMeal = (id) => addFoodToMeal(state.activeMealTab, id);
+
+  window.CorvaneMenus = {
+    wire,
+    renderMenusTable,
+    openMenuEditor,
+    renderMenuEditor,
+    requestCloseMenuEditor,
+    readMenuDraftFromEditor,
+    isMenuEditorDirty,
+    addFoodToMeal,
+    getMenuFood,
+  };
+})();
