@@ -153,8 +153,10 @@
       const value = food && typeof food[foodKey] === 'number' ? food[foodKey] * factor : 0;
       html += '<td class="num">' + T.fmtNum(value, 1) + '</td>';
     }
+    const remove = esc(P.t('menu.meal.remove', 'Remove'));
     html += '<td class="remove"><button type="button" class="btn btn-sm btn-outline-danger menu-remove" data-focus-key="remove:' +
-      esc(key) + ':' + index + '">' + esc(P.t('menu.meal.remove', 'Remove')) + '</button></td></tr>';
+      esc(key) + ':' + index + '" title="' + remove + '" aria-label="' + remove + '">' +
+      '<svg class="app-icon" aria-hidden="true"><use href="#iconTrash"/></svg></button></td></tr>';
     return html;
   }
 
