@@ -12,8 +12,8 @@ DEB_PACKAGES=(
   xvfb xauth webkit2gtk-driver xdotool
   python3 iso-codes
   # Fonts for every script the food names and the interface use (Latin, Cyrillic, Arabic,
-  # Devanagari, Chinese and Japanese).
-  fonts-noto-core fonts-noto-cjk
+  # Devanagari, Chinese and Japanese) and the flags of the language prompt.
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
 )
 
 sudo_cmd=()

@@ -216,6 +216,7 @@
     window.CorvaneHome.wire();
     window.CorvaneFoods.wire();
     window.CorvaneMenus.wire();
+    window.CorvaneSettings.wire();
     // Every dialog that finishes showing takes the look, so Bootstrap's fresh backdrop does too.
     document.addEventListener('shown.bs.modal', syncThemeToSecondarySurfaces);
   }
@@ -224,14 +225,13 @@
     const Modal = window.bootstrap.Modal;
     Modal.getOrCreateInstance($('foodModal'), { keyboard: false });
     Modal.getOrCreateInstance($('menuModal'), { keyboard: false });
+    Modal.getOrCreateInstance($('languagePromptModal'), { backdrop: 'static', keyboard: false });
     Modal.getOrCreateInstance($('confirmModal'));
     const settings = $('settingsModal');
-    if (settings.querySelector('.modal-dialog')) {
-      Modal.getOrCreateInstance(settings);
-      settings.addEventListener('hidden.bs.modal', async () => {
-        await P.loadUiStrings();
-      });
-    }
+    Modal.getOrCreateInstance(settings);
+    // However the settings dialog was closed, the page shows the saved language again, which
+    // undoes a preview that was not saved.
+    settings.addEventListener('hidden.bs.modal', () => P.loadUiStrings());
   }
 
   async function initApp() {
