@@ -98,9 +98,14 @@ async function endProcess(pid) {
 }
 
 // Starts the program through WebKitWebDriver. Options: args (program arguments), automation
-// (false leaves CORVANE_AUTOMATION unset), startLimitMs.
+// (false leaves CORVANE_AUTOMATION unset), startLimitMs, appDir (a prepared application folder),
+// firstRun (a fresh folder without the settings file that marks the language as chosen).
 export async function startSession(options = {}) {
   const appDir = options.appDir || makeAppDir();
+  // A fresh folder starts past the first-run language prompt unless the test is about a first run.
+  if (!options.appDir && !options.firstRun) {
+    fs.writeFileSync(path.join(appDir, `${programName}.settings.json`), JSON.stringify({ language_prompt_done: true }));
+  }
   const binary = path.join(appDir, programName);
   const port = await freePort();
   const env = { ...process.env };
