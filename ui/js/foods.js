@@ -178,36 +178,17 @@
     }
     if (!Api.api() || saving) return;
     saving = true;
-    let result;
-    try {
-      result = await Api.call('save_food', readFoodForm(), state.foodOriginalId || '');
-    } catch (err) {
-      console.error('save_food failed:', err);
-      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
-      return;
-    } finally {
-      saving = false;
-    }
-    if (T.isApiError(result)) {
-      P.toastApiError(result);
-      return;
-    }
-    const id = String(result === null || result === undefined ? '' : result).trim();
-    if (!id) {
-      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
-      return;
-    }
+    const id = await P.callForText('save_food', readFoodForm(), state.foodOriginalId || '');
+    saving = false;
+    if (!id) return;
     state.selectedFoodId = id;
     state.foodOriginalId = id;
     state.foodIsNew = false;
     window.CorvaneHome.touchRecentFood(id);
     closeFoodEditor();
     P.toast(P.t('toast.foodSaved', 'Food saved'), 'success');
-    try {
-      await P.refreshData();
-    } catch (err) {
-      // The food is saved; the list catches up at the next refresh.
-    }
+    // refreshData reports its own failures; the save stands either way.
+    await P.refreshData();
     const row = $('foodsTable').tBodies[0].rows[selectedIndex()];
     if (row) row.scrollIntoView({ block: 'nearest' });
   }
@@ -237,18 +218,7 @@
     const name = P.foodDisplayName(food) || food.id;
     const yes = await P.showConfirm(P.tFormat('confirm.deleteFoodNamed', { name }, 'Delete food "{name}"?'));
     if (!yes) return;
-    let result;
-    try {
-      result = await Api.call('delete_food', food.id);
-    } catch (err) {
-      console.error('delete_food failed:', err);
-      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
-      return;
-    }
-    if (T.isApiError(result)) {
-      P.toastApiError(result);
-      return;
-    }
+    if (!(await P.callForText('delete_food', food.id))) return;
     state.selectedFoodId = '';
     await P.refreshData();
     P.toast(P.t('toast.foodDeleted', 'Food deleted'), 'success');

@@ -79,18 +79,7 @@
     const name = state.selectedMenuName;
     if (!name) return;
     if (!(await P.showConfirm(P.tFormat('confirm.deleteMenuNamed', { name }, 'Delete menu "{name}"?')))) return;
-    let result;
-    try {
-      result = await Api.call('delete_menu', name);
-    } catch (err) {
-      console.error('delete_menu failed:', err);
-      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
-      return;
-    }
-    if (T.isApiError(result)) {
-      P.toastApiError(result);
-      return;
-    }
+    if (!(await P.callForText('delete_menu', name))) return;
     state.selectedMenuName = '';
     await P.refreshData();
     P.toast(P.t('toast.menuDeleted', 'Menu deleted'), 'success');
@@ -408,11 +397,15 @@
 
   let busy = false;
 
+  // Saves the draft as it stands; the saved name, or null after a toast.
   async function saveDraft() {
     const draft = state.menuDraft;
     syncMenuHeaderFromEditor();
     T.pruneDraftFoods(draft, mealKeys());
-    return Api.call('save_menu', draft, state.menuOriginalName || '', !!state.menuIsNew);
+    busy = true;
+    const name = await P.callForText('save_menu', draft, state.menuOriginalName || '', !!state.menuIsNew);
+    busy = false;
+    return name;
   }
 
   function adoptSavedName(name) {
@@ -428,60 +421,22 @@
       return;
     }
     if (!Api.api() || !state.menuDraft || busy) return;
-    busy = true;
-    let result;
-    try {
-      result = await saveDraft();
-    } catch (err) {
-      console.error('save_menu failed:', err);
-      result = null;
-    } finally {
-      busy = false;
-    }
-    if (T.isApiError(result)) {
-      P.toastApiError(result);
-      return;
-    }
-    const name = String(result === null || result === undefined ? '' : result).trim();
-    if (!name) {
-      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
-      return;
-    }
+    const name = await saveDraft();
+    if (!name) return;
     state.selectedMenuName = name;
     adoptSavedName(name);
     window.CorvaneHome.touchRecentMenu(name);
     closeMenuEditor();
     P.toast(P.t('toast.menuSaved', 'Menu saved'), 'success');
-    try {
-      await P.refreshData();
-    } catch (err) {
-      // Saved; the lists catch up at the next refresh.
-    }
+    // refreshData reports its own failures; the save stands either way.
+    await P.refreshData();
   }
 
   async function exportFromEditor() {
     if (!state.menuDraft || busy || !Api.api()) return;
     const remembered = state.selectedMenuName;
-    busy = true;
-    let result;
-    try {
-      result = await saveDraft();
-    } catch (err) {
-      console.error('save_menu failed:', err);
-      P.toast('Export failed', 'error');
-      return;
-    } finally {
-      busy = false;
-    }
-    if (T.isApiError(result)) {
-      P.toastApiError(result);
-      return;
-    }
-    const name = String(result === null || result === undefined ? '' : result).trim();
-    if (!name) {
-      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
-      return;
-    }
+    const name = await saveDraft();
+    if (!name) return;
     state.selectedMenuName = name;
     adoptSavedName(name);
     await P.refreshData();

@@ -90,6 +90,29 @@
     toast(translateApiError(result), 'error');
   }
 
+  // Calls an operation that answers a text on success ("OK", or the saved id or name). An error
+  // result or a failed call is shown as a toast and gives null; otherwise the trimmed text.
+  async function callForText(name, ...args) {
+    let result;
+    try {
+      result = await Api.call(name, ...args);
+    } catch (err) {
+      console.error(name + ' failed:', err);
+      toast(t('toast.loadFailed', 'Loading failed'), 'error');
+      return null;
+    }
+    if (T.isApiError(result)) {
+      toastApiError(result);
+      return null;
+    }
+    const value = String(result === null || result === undefined ? '' : result).trim();
+    if (!value) {
+      toast(t('toast.loadFailed', 'Loading failed'), 'error');
+      return null;
+    }
+    return value;
+  }
+
   // --- Dialogs ----------------------------------------------------------------------------------
 
   function modalShown(id) {
@@ -553,6 +576,7 @@
     toast,
     translateApiError,
     toastApiError,
+    callForText,
     modalShown,
     anyModalShown,
     forceHideBootstrapModal,

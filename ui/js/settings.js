@@ -283,20 +283,9 @@
     const language = $('settingsDisplayLanguage').value || 'auto';
     const codes = settingsDraftWorkingCodes.slice();
     saving = true;
-    let result;
-    try {
-      result = await Api.call('save_app_settings', { working_nation_codes: codes, display_language: language });
-    } catch (err) {
-      console.error('save_app_settings failed:', err);
-      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
-      return;
-    } finally {
-      saving = false;
-    }
-    if (T.isApiError(result)) {
-      P.toastApiError(result);
-      return;
-    }
+    const ok = await P.callForText('save_app_settings', { working_nation_codes: codes, display_language: language });
+    saving = false;
+    if (!ok) return;
     state.workingNationCodes = codes;
     state.displayLanguage = language;
     P.clearRegionNameCache();
@@ -385,20 +374,9 @@
     if (completing) return;
     const language = $('languagePromptSelect').value || languagePromptDraft || 'auto';
     completing = true;
-    let result;
-    try {
-      result = await Api.call('complete_language_prompt', language);
-    } catch (err) {
-      console.error('complete_language_prompt failed:', err);
-      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
-      return;
-    } finally {
-      completing = false;
-    }
-    if (T.isApiError(result)) {
-      P.toastApiError(result);
-      return;
-    }
+    const ok = await P.callForText('complete_language_prompt', language);
+    completing = false;
+    if (!ok) return;
     state.displayLanguage = language;
     app().setLanguagePromptPending(false);
     await P.loadUiStrings();
