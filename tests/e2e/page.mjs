@@ -130,7 +130,7 @@ export async function pressKey(driver, key) {
 export async function foodRows(driver) {
   return JSON.parse(
     await driver.executeScript(
-      `return JSON.stringify(Array.from(document.querySelectorAll('#foodsTable tbody tr'))
+      `return JSON.stringify(Array.from(document.querySelectorAll('#foodsTable tbody tr[data-index]'))
          .map((r) => ({ name: r.cells[0].textContent, nations: r.cells[2].textContent, selected: r.classList.contains('selected') })));`,
     ),
   );
@@ -138,10 +138,13 @@ export async function foodRows(driver) {
 
 // The first cell of the foods-table row that shows `name`.
 export async function foodCell(driver, name) {
-  const rows = await foodRows(driver);
-  const index = rows.findIndex((r) => r.name === name);
-  if (index < 0) throw new Error(`no row ${JSON.stringify(name)}`);
-  return driver.findElement(By.css(`#foodsTable tbody tr:nth-child(${index + 1}) td:first-child`));
+  const cell = await driver.executeScript(
+    `const row = Array.from(document.querySelectorAll('#foodsTable tbody tr[data-index]')).find((r) => r.cells[0].textContent === arguments[0]);
+     return row ? row.cells[0] : null;`,
+    name,
+  );
+  if (!cell) throw new Error(`no row ${JSON.stringify(name)}`);
+  return cell;
 }
 
 export async function callApi(driver, name, ...args) {

@@ -236,6 +236,45 @@ test('in German: an English-only name is kept as the German name; cancel asks, t
   }
 });
 
+test('a long catalogue draws only the rows in view, and scrolling and the keyboard reach every food', async () => {
+  const foods = {};
+  for (let i = 1; i <= 1500; i++) {
+    const n = String(i).padStart(4, '0');
+    foods[`Food_${n}_${900000 + i}.xml`] = foodXml(900000 + i, { EN: `Food ${n}` }, { Kcal: i });
+  }
+  const session = await startPage({ foods });
+  const { driver } = session;
+  try {
+    await driver.findElement(By.id('homeTileFoods')).click();
+    const drawn = async () => (await foodRows(driver)).map((r) => r.name);
+    let names = await drawn();
+    assert.ok(names.length > 10 && names.length < 200, `${names.length} rows drawn`);
+    assert.equal(names[0], 'Food 0001');
+
+    // End selects the last food and shows it; Enter opens it.
+    await pressKey(driver, Key.END);
+    await driver.wait(async () => (await foodRows(driver)).some((r) => r.name === 'Food 1500' && r.selected), 3000, 'the last food never showed');
+    await pressKey(driver, Key.ENTER);
+    await waitModal(driver, 'foodModal');
+    assert.equal(await driver.findElement(By.id('foodName')).getAttribute('value'), 'Food 1500');
+    await pressKey(driver, Key.ESCAPE);
+    await waitModal(driver, 'foodModal', false);
+
+    // Scrolled to the middle, the rows there are drawn and a double click opens the one clicked.
+    await driver.executeScript(
+      "const s = document.getElementById('foodsTableScroll'); s.scrollTop = (s.scrollHeight - s.clientHeight) / 2;",
+    );
+    await driver.wait(async () => (await drawn()).includes('Food 0750'), 3000, 'the middle rows never drew');
+    names = await drawn();
+    assert.ok(!names.includes('Food 0001') && !names.includes('Food 1500'));
+    await driver.actions().doubleClick(await foodCell(driver, 'Food 0750')).perform();
+    await waitModal(driver, 'foodModal');
+    assert.equal(await driver.findElement(By.id('foodName')).getAttribute('value'), 'Food 0750');
+  } finally {
+    await session.end();
+  }
+});
+
 async function modalOpen(driver, id) {
   return driver.executeScript(
     `const el = document.getElementById(arguments[0]); return el.classList.contains('show');`,

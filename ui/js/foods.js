@@ -63,9 +63,12 @@
     $('btnDeleteFood').disabled = none;
   }
 
+  let rows = null;
+
   function renderFoodsTable() {
     listedFoods = state.foods.filter(P.foodVisibleForWorkingNations);
-    $('foodsTable').tBodies[0].innerHTML = listedFoods.map(rowHtml).join('');
+    if (!rows) rows = P.createRowWindow($('foodsTable').tBodies[0], $('foodsTableScroll'), 16);
+    rows.draw(listedFoods.length, (i) => rowHtml(listedFoods[i], i));
     updateFoodButtons();
   }
 
@@ -189,8 +192,7 @@
     P.toast(P.t('toast.foodSaved', 'Food saved'), 'success');
     // refreshData reports its own failures; the save stands either way.
     await P.refreshData();
-    const row = $('foodsTable').tBodies[0].rows[selectedIndex()];
-    if (row) row.scrollIntoView({ block: 'nearest' });
+    if (selectedIndex() >= 0) rows.reveal(selectedIndex());
   }
 
   let cancelling = false;
@@ -241,6 +243,7 @@
       count: () => listedFoods.length,
       current: selectedIndex,
       select: selectIndex,
+      reveal: (i) => rows.reveal(i),
       activate: () => openFoodEditor(false),
       remove: deleteSelectedFood,
     });

@@ -18,6 +18,7 @@
   // The foods listed now, and the one the keyboard highlights (by id, so it survives filtering).
   let listed = [];
   let highlightedId = '';
+  let rows = null;
   // The pending or shown nutrition hint: its timer and the food it belongs to.
   let hintTimer = null;
   let hintFoodId = '';
@@ -38,16 +39,16 @@
       body.innerHTML = '<tr class="menu-food-empty"><td colspan="4">' + esc(message) + '</td></tr>';
       return;
     }
-    body.innerHTML = listed
-      .map((food, i) => {
-        const on = food.id === highlightedId;
-        return '<tr draggable="true" data-index="' + i + '" aria-selected="' + on + '"' + (on ? ' class="selected"' : '') + '>' +
-          '<td class="name" dir="auto">' + esc(P.foodDisplayName(food)) + '</td>' +
-          '<td dir="auto">' + esc(food.brand || '') + '</td>' +
-          '<td class="nations">' + esc(P.formatNationCodes(food.nation_codes)) + '</td>' +
-          '<td class="num">' + T.fmtNum(food.kcal, 1) + '</td></tr>';
-      })
-      .join('');
+    if (!rows) rows = P.createRowWindow(body, $('menuEditorFoodListWrap'), 4);
+    rows.draw(listed.length, (i) => {
+      const food = listed[i];
+      const on = food.id === highlightedId;
+      return '<tr draggable="true" data-index="' + i + '" aria-selected="' + on + '"' + (on ? ' class="selected"' : '') + '>' +
+        '<td class="name" dir="auto">' + esc(P.foodDisplayName(food)) + '</td>' +
+        '<td dir="auto">' + esc(food.brand || '') + '</td>' +
+        '<td class="nations">' + esc(P.formatNationCodes(food.nation_codes)) + '</td>' +
+        '<td class="num">' + T.fmtNum(food.kcal, 1) + '</td></tr>';
+    });
   }
 
   function highlightedIndex() {
@@ -239,6 +240,7 @@
       if (e.key === 'ArrowDown' && listed.length) {
         e.preventDefault();
         body.focus();
+        rows.reveal(Math.max(0, highlightedIndex()));
         highlight(Math.max(0, highlightedIndex()));
       } else if (e.key === 'Enter') {
         e.preventDefault();
@@ -249,6 +251,7 @@
       count: () => listed.length,
       current: highlightedIndex,
       select: highlight,
+      reveal: (i) => rows.reveal(i),
       activate: addHighlightedFood,
     });
     body.addEventListener('click', (e) => {

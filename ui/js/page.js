@@ -285,9 +285,12 @@
       };
       if (e.key in moves) {
         e.preventDefault();
+        if (list.reveal) list.reveal(moves[e.key]);
         list.select(moves[e.key]);
-        const row = tbody.rows[moves[e.key]];
-        if (row) row.scrollIntoView({ block: 'nearest' });
+        if (!list.reveal) {
+          const row = rowAt(tbody, moves[e.key]);
+          if (row) row.scrollIntoView({ block: 'nearest' });
+        }
       } else if (e.key === 'Enter' && current >= 0 && list.activate) {
         e.preventDefault();
         list.activate();
@@ -298,6 +301,10 @@
     });
   }
 
+  function rowAt(tbody, index) {
+    return tbody.querySelector('tr[data-index="' + index + '"]');
+  }
+
   // Marks row `index` of a table body as the selected one, without rebuilding the table.
   function markSelectedRow(tbody, index) {
     const previous = tbody.querySelector('tr.selected');
@@ -305,11 +312,95 @@
       previous.classList.remove('selected');
       previous.setAttribute('aria-selected', 'false');
     }
-    const row = tbody.rows[index];
+    const row = rowAt(tbody, index);
     if (row) {
       row.classList.add('selected');
       row.setAttribute('aria-selected', 'true');
     }
+  }
+
+  // Draws the rows of a table body that may grow long. Up to WINDOW_MIN_ROWS rows are all drawn;
+  // beyond that only the rows in view (and a margin) stand between two spacer rows and are redrawn
+  // as the table scrolls or resizes, so a catalogue of any size draws in the same time. Rows carry
+  // data-index; `draw(count, rowHtml)` replaces the content, `reveal(index)` scrolls a row into view.
+  const WINDOW_MIN_ROWS = 400;
+  const WINDOW_MARGIN_ROWS = 12;
+
+  function createRowWindow(tbody, scroller, columns) {
+    let count = 0;
+    let rowHtml = null;
+    let rowHeight = 0;
+    let shown = '';
+    let windowed = false;
+
+    function headHeight() {
+      const head = tbody.parentElement.tHead;
+      return head ? head.offsetHeight : 0;
+    }
+
+    function spacer(px) {
+      return px > 0 ? '<tr class="row-window-spacer" aria-hidden="true"><td colspan="' + columns + '" style="height:' + px + 'px"></td></tr>' : '';
+    }
+
+    function drawWindow(force) {
+      const h = rowHeight || 30;
+      const top = Math.max(0, scroller.scrollTop - headHeight());
+      const first = Math.max(0, Math.floor(top / h) - WINDOW_MARGIN_ROWS);
+      const last = Math.min(count, Math.ceil((top + scroller.clientHeight) / h) + WINDOW_MARGIN_ROWS);
+      const key = first + ':' + last;
+      if (!force && key === shown) return;
+      shown = key;
+      let html = spacer(first * h);
+      for (let i = first; i < last; i++) html += rowHtml(i);
+      tbody.innerHTML = html + spacer((count - last) * h);
+      if (!rowHeight) {
+        const row = tbody.querySelector('tr[data-index]');
+        if (row && row.offsetHeight) {
+          rowHeight = row.offsetHeight;
+          drawWindow(true);
+        }
+      }
+    }
+
+    let pending = false;
+    const redraw = () => {
+      if (!windowed || pending) return;
+      pending = true;
+      requestAnimationFrame(() => {
+        pending = false;
+        drawWindow(false);
+      });
+    };
+    scroller.addEventListener('scroll', redraw);
+    if (window.ResizeObserver) new ResizeObserver(redraw).observe(scroller);
+
+    return {
+      draw(n, html) {
+        count = n;
+        rowHtml = html;
+        windowed = n > WINDOW_MIN_ROWS;
+        shown = '';
+        if (windowed) drawWindow(true);
+        else tbody.innerHTML = Array.from({ length: n }, (_, i) => html(i)).join('');
+      },
+      reveal(index) {
+        if (!windowed) {
+          const row = rowAt(tbody, index);
+          if (row) row.scrollIntoView({ block: 'nearest' });
+          return;
+        }
+        // The spacers must match the real row height before a position is computed from it.
+        drawWindow(false);
+        const h = rowHeight || 30;
+        const head = headHeight();
+        const rowTop = index * h;
+        if (rowTop < scroller.scrollTop) scroller.scrollTop = rowTop;
+        else if (head + rowTop + h > scroller.scrollTop + scroller.clientHeight) {
+          scroller.scrollTop = head + rowTop + h - scroller.clientHeight;
+        }
+        drawWindow(false);
+      },
+    };
   }
 
   // --- Nations ----------------------------------------------------------------------------------
@@ -589,6 +680,8 @@
     handleEscapeNavigation,
     wireTableKeys,
     markSelectedRow,
+    rowAt,
+    createRowWindow,
     clearRegionNameCache,
     nationDisplayName,
     normalizeNationCode,
