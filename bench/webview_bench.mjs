@@ -1,0 +1,157 @@
+// Catalogue operations through the real program and its web view, at the template size and at
+// 10,000 foods with 1,000 menus, side by side with their floors measured in the same run:
+// listing and stat-ing the two folders, reading every file whole, and the page's JSON.parse of
+// each answer. Run by hand under a display (it takes a few minutes):
+//   xvfb-run -a node bench/webview_bench.mjs [foods menus]
+// Figures are medians of several rounds, in milliseconds; peak memory is the program's VmHWM.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { makeAppDir, programName, startSession, waitForReady } from '../tests/e2e/harness.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const templates = path.join(root, 'data', 'templates');
+const ROUNDS = 5;
+
+// A data folder with `foods` foods and `menus` menus, cloned from the template files with new ids
+// and names, so sizes and shapes are those of real files.
+function makeDataFolder(foods, menus) {
+  const dir = makeAppDir();
+  fs.writeFileSync(path.join(dir, `${programName}.settings.json`), JSON.stringify({ display_language: 'en', language_prompt_done: true }));
+  const foodDir = path.join(dir, 'Foods');
+  const menuDir = path.join(dir, 'Menus');
+  fs.mkdirSync(foodDir);
+  fs.mkdirSync(menuDir);
+  const foodFiles = fs.readdirSync(path.join(templates, 'Foods')).map((f) => fs.readFileSync(path.join(templates, 'Foods', f), 'utf8'));
+  for (let i = 0; i < foods; i++) {
+    const base = foodFiles[i % foodFiles.length];
+    const id = i < foodFiles.length ? /<Id>([^<]*)<\/Id>/.exec(base)[1] : String(100000 + i);
+    const xml = base.replace(/<Id>[^<]*<\/Id>/, `<Id>${id}</Id>`).replace(/<Name\.EN>([^<]*)<\/Name\.EN>/, (m, n) => `<Name.EN>${n}${i < foodFiles.length ? '' : ' ' + i}</Name.EN>`);
+    fs.writeFileSync(path.join(foodDir, `Food_${id}.xml`), xml);
+  }
+  const menuFiles = fs.readdirSync(path.join(templates, 'Menus')).map((f) => fs.readFileSync(path.join(templates, 'Menus', f), 'utf8'));
+  for (let i = 0; i < menus; i++) {
+    const xml = menuFiles[i % menuFiles.length].replace(/<Name>[^<]*<\/Name>/, `<Name>Menu ${String(i).padStart(5, '0')}</Name>`);
+    fs.writeFileSync(path.join(menuDir, `Menu_${String(i).padStart(5, '0')}.xml`), xml);
+  }
+  return dir;
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+function timeFloors(dir) {
+  const listStat = [];
+  const read = [];
+  for (let r = 0; r < ROUNDS; r++) {
+    let t = process.hrtime.bigint();
+    for (const sub of ['Foods', 'Menus']) {
+      for (const name of fs.readdirSync(path.join(dir, sub))) fs.statSync(path.join(dir, sub, name));
+    }
+    listStat.push(Number(process.hrtime.bigint() - t) / 1e6);
+    t = process.hrtime.bigint();
+    for (const sub of ['Foods', 'Menus']) {
+      for (const name of fs.readdirSync(path.join(dir, sub))) fs.readFileSync(path.join(dir, sub, name));
+    }
+    read.push(Number(process.hrtime.bigint() - t) / 1e6);
+  }
+  return { listStat: median(listStat), read: median(read) };
+}
+
+function programPid(appDir) {
+  const exe = path.join(appDir, programName);
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (fs.readlinkSync(`/proc/${entry}/exe`) === exe) return Number(entry);
+    } catch {
+      // Not ours, or gone.
+    }
+  }
+  return 0;
+}
+
+function peakRssMiB(pid) {
+  try {
+    const m = /VmHWM:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return m ? Number(m[1]) / 1024 : NaN;
+  } catch {
+    return NaN;
+  }
+}
+
+// Runs in the page: every operation timed over ROUNDS rounds, and the page's parse of each answer.
+const PAGE_SCRIPT = `
+  const done = arguments[arguments.length - 1];
+  const rounds = arguments[0];
+  const api = window.pywebview.api;
+  const med = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  async function timed(fn) {
+    const xs = [];
+    let last;
+    for (let i = 0; i < rounds; i++) { const a = performance.now(); last = await fn(); xs.push(performance.now() - a); }
+    return [med(xs), last];
+  }
+  (async () => {
+    const out = {};
+    const [foodsMs, foods] = await timed(() => api.get_foods());
+    const [menusMs, menus] = await timed(() => api.get_menus());
+    out.get_foods = foodsMs;
+    out.get_menus = menusMs;
+    const foodsJson = JSON.stringify(foods);
+    const menusJson = JSON.stringify(menus);
+    out.foodsMiB = foodsJson.length / 1048576;
+    out.menusMiB = menusJson.length / 1048576;
+    out.parse_foods = (await timed(async () => JSON.parse(foodsJson)))[0];
+    out.parse_menus = (await timed(async () => JSON.parse(menusJson)))[0];
+    const food = Object.assign({}, foods[Math.floor(foods.length / 2)]);
+    let kcal = 1;
+    out.save_food = (await timed(() => { food.kcal = kcal++; return api.save_food(food, food.id); }))[0];
+    out.save_refresh = (await timed(async () => {
+      food.kcal = kcal++;
+      await api.save_food(food, food.id);
+      await api.get_foods();
+      await api.get_menus();
+    }))[0];
+    out.get_menu = (await timed(() => api.get_menu(menus[0].name)))[0];
+    done(JSON.stringify(out));
+  })().catch((e) => done(JSON.stringify({ error: String(e) })));`;
+
+async function measure(foods, menus) {
+  const dir = makeDataFolder(foods, menus);
+  const floors = timeFloors(dir);
+  const started = Date.now();
+  const session = await startSession({ appDir: dir });
+  try {
+    await waitForReady(session.driver, 120000);
+    const startMs = Date.now() - started;
+    await session.driver.manage().setTimeouts({ script: 600000 });
+    const page = JSON.parse(await session.driver.executeAsyncScript(PAGE_SCRIPT, ROUNDS));
+    if (page.error) throw new Error(page.error);
+    return { foods, menus, floors, startMs, page, peakMiB: peakRssMiB(programPid(dir)) };
+  } finally {
+    await session.end();
+  }
+}
+
+const sizes = process.argv.length > 3 ? [[Number(process.argv[2]), Number(process.argv[3])]] : [[177, 5], [10000, 1000]];
+const f = (n) => (Number.isFinite(n) ? n.toFixed(1) : '-');
+for (const [foods, menus] of sizes) {
+  const r = await measure(foods, menus);
+  const p = r.page;
+  const floorFoods = r.floors.listStat + p.parse_foods;
+  const floorMenus = r.floors.listStat + p.parse_menus;
+  const floorRefresh = 2 * r.floors.listStat + p.parse_foods + p.parse_menus;
+  console.log(`\n${foods} foods, ${menus} menus (answers: get_foods ${f(p.foodsMiB)} MiB, get_menus ${f(p.menusMiB)} MiB)`);
+  console.log(`  floors: list+stat ${f(r.floors.listStat)}  read all files ${f(r.floors.read)}  page parse foods ${f(p.parse_foods)}  menus ${f(p.parse_menus)}`);
+  console.log('  operation            ms     / floor');
+  console.log(`  get_foods      ${f(p.get_foods).padStart(10)}  ${f(p.get_foods / floorFoods).padStart(8)}`);
+  console.log(`  get_menus      ${f(p.get_menus).padStart(10)}  ${f(p.get_menus / floorMenus).padStart(8)}`);
+  console.log(`  get_menu       ${f(p.get_menu).padStart(10)}`);
+  console.log(`  save_food      ${f(p.save_food).padStart(10)}`);
+  console.log(`  save+refresh   ${f(p.save_refresh).padStart(10)}  ${f(p.save_refresh / floorRefresh).padStart(8)}`);
+  console.log(`  start to ready ${f(r.startMs).padStart(10)}   (WebDriver session included)`);
+  console.log(`  peak RSS MiB   ${f(r.peakMiB).padStart(10)}`);
+}
