@@ -9,6 +9,7 @@
 #include "models/text.h"
 #include "nations/nations.h"
 #include "storage/file_names.h"
+#include "storage/folder_cache.h"
 
 namespace corvane::storage {
 namespace {
@@ -61,35 +62,38 @@ constexpr std::array<FlagField, 4> kFlags{{
     {"VegetarianFish", &FoodItem::VegetarianFish},
 }};
 
-bool HasXMLExtension(const std::string& name) {
-  return name.size() >= 4 && models::ToLower(std::string_view(name).substr(name.size() - 4)) == ".xml";
+// The parsed food of each food file, kept while the file is unchanged (see FolderCache). Shared by
+// every caller in the process; the cache has its own lock.
+FolderCache<FoodItem>& foodCache() {
+  static FolderCache<FoodItem> cache;
+  return cache;
 }
 
-// Removes the files of `id` (trimmed, not empty) in `dir`, except the file named `keep`. Found by the name
-// ending
-// "_<id>.xml", by the id the name encodes, or by the id inside the file.
+std::optional<FoodItem> parseFoodFile(const std::string& path) {
+  auto data = ReadFile(path);
+  if (!data) return std::nullopt;
+  auto root = parseXMLRoot(*data);
+  if (!root) return std::nullopt;
+  return readFoodNode(*root);
+}
+
+// Removes the files of `id` (trimmed, not empty) in `dir`, except the file named `keep`. Found by the
+// name ending "_<id>.xml", by the id the name encodes, or by the id inside the file.
 Result<void> removeFoodFiles(const std::string& dir, const std::string& id, const std::string& keep) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) {
-    if (ec == std::errc::no_such_file_or_directory) return {};
-    return Fail(SystemError("read folder", dir, ec));
-  }
   const std::string suffix = "_" + id + ".xml";
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const auto& entry = *it;
-    const std::string name = entry.path().filename().string();
-    std::error_code dirEc;
-    if (entry.is_directory(dirEc) || !HasXMLExtension(name)) continue;
-    if (!keep.empty() && name == keep) continue;
-    bool match = name.ends_with(suffix) || FoodIDFromFileName(name) == id;
-    if (!match) {
-      if (auto data = ReadFile(entry.path().string())) {
-        if (auto root = parseXMLRoot(*data)) match = models::TrimSpace(stringText(*root, "Id")) == id;
-      }
-    }
-    if (match) fs::remove(entry.path(), dirEc);  // a file that can't be removed is left alone
+  std::vector<std::string> doomed;
+  auto visited = foodCache().Visit(dir, parseFoodFile, [&](const ListedFile& file, const FoodItem* food) {
+    if (!keep.empty() && file.name == keep) return;
+    bool match = file.name.ends_with(suffix) || FoodIDFromFileName(file.name) == id ||
+                 (food && models::TrimSpace(food->Id) == id);
+    if (match) doomed.push_back(file.path);
+  });
+  if (!visited) {
+    return visited;
+  }
+  for (const auto& path : doomed) {
+    std::error_code ec;
+    fs::remove(path, ec);  // a file that can't be removed is left alone
   }
   return {};
 }
@@ -142,25 +146,10 @@ std::string FoodFileContent(const FoodItem& food) {
 
 Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir) {
   std::vector<FoodItem> foods;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) {
-    if (ec == std::errc::no_such_file_or_directory) return foods;
-    return Fail(SystemError("read folder", dir, ec));
-  }
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return Fail(SystemError("read folder", dir, ec));
-    const auto& entry = *it;
-    std::error_code dirEc;
-    if (entry.is_directory(dirEc) || !HasXMLExtension(entry.path().filename().string())) continue;
-    auto data = ReadFile(entry.path().string());
-    if (!data) continue;
-    auto root = parseXMLRoot(*data);
-    if (!root) continue;
-    FoodItem f = readFoodNode(*root);
-    if (f.Id.empty()) continue;
-    foods.push_back(std::move(f));
-  }
+  auto visited = foodCache().Visit(dir, parseFoodFile, [&](const ListedFile&, const FoodItem* food) {
+    if (food && !food->Id.empty()) foods.push_back(*food);
+  });
+  if (!visited) return Fail(visited.error());
   // Sort keys are computed once per food, not per comparison.
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(foods.size());

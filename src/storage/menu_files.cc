@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include <fmt/format.h>
 
 #include "base/fileio.h"
+#include "models/number_text.h"
 #include "models/text.h"
 #include "storage/file_names.h"
+#include "storage/folder_cache.h"
 #include "storage/food_files.h"
 #include "storage/xml.h"
 
@@ -18,10 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using models::FoodCatalog;
 using models::Menu;
-
-bool HasXMLExtension(const std::string& name) {
-  return name.size() >= 4 && models::ToLower(std::string_view(name).substr(name.size() - 4)) == ".xml";
-}
 
 // The file name without its extension (the part from the last dot on): "Lunch.xml" gives "Lunch".
 std::string Stem(const std::string& path) {
@@ -42,25 +41,117 @@ std::string LegacyFileName(const std::string& name) {
   return trimmed + ".xml";
 }
 
-// Calls `fn(path, name)` for every entry of `dir` that is not a folder and ends in ".xml".
-// A missing folder visits nothing; other listing failures are returned.
-template <class Fn>
-Result<void> ForEachXMLFile(const std::string& dir, Fn fn) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) {
-    if (ec == std::errc::no_such_file_or_directory) return {};
-    return Fail(SystemError("read folder", dir, ec));
+// A menu file as read, before its lines meet a catalogue: what the display name is (when the file is
+// readable XML) and, when it is a usable menu, its name, date, snapshot and lines in file order.
+struct menuLine {
+  std::string meal;
+  std::string foodId;
+  std::optional<std::int64_t> quantity;  // none when missing or not a whole number
+};
+struct rawMenu {
+  Menu menu;  // Name, MenuDate and the snapshot foods as the file holds them
+  std::vector<menuLine> lines;
+};
+struct menuFileInfo {
+  Result<std::string> shown = Fail("unread");  // the display name, or why there is none
+  Result<rawMenu> menu = Fail("unread");        // the menu, or why the file is no menu
+};
+
+menuFileInfo readMenuFileInfo(const std::string& path) {
+  menuFileInfo info;
+  auto data = ReadFile(path);
+  if (!data) {
+    info.shown = Fail(data.error());
+    info.menu = Fail(data.error());
+    return info;
   }
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return Fail(SystemError("read folder", dir, ec));
-    std::error_code dirEc;
-    const std::string name = it->path().filename().string();
-    if (it->is_directory(dirEc) || !HasXMLExtension(name)) continue;
-    fn(it->path().string(), name);
+  if (data->empty()) {
+    info.shown = Fail("empty");
+    info.menu = Fail(fmt::format("empty menu file: {}", BaseName(path)));
+    return info;
   }
-  return {};
+  auto root = parseXMLRoot(*data);
+  if (!root) {
+    info.shown = Fail(root.error());
+    info.menu = Fail(root.error());
+    return info;
+  }
+  std::string name = stringText(*root, "Name");
+  info.shown = name.empty() ? Stem(path) : name;
+  if (models::TrimSpace(root->Tag).empty()) {
+    info.menu = Fail(fmt::format("invalid menu file: {}", BaseName(path)));
+    return info;
+  }
+  rawMenu raw{models::NewMenu(), {}};
+  raw.menu.Name = name.empty() ? Stem(path) : name;
+  if (raw.menu.Name.empty()) {
+    info.menu = Fail(fmt::format("menu name missing: {}", BaseName(path)));
+    return info;
+  }
+  raw.menu.MenuDate = models::parseMenuDate(stringText(*root, "Date"));
+  for (const auto& child : root->Children) {
+    if (child.Tag != "Foods") continue;
+    for (const auto& food : child.Children) {
+      if (food.Tag != "Food") continue;
+      models::FoodItem f = readFoodNode(food);
+      if (!models::TrimSpace(f.Id).empty()) models::UpsertFood(raw.menu, std::move(f));
+    }
+  }
+  for (const auto& child : root->Children) {
+    if (!raw.menu.Meals.contains(child.Tag)) continue;  // NewMenu holds exactly the six meal types
+    for (const auto& item : child.Children) {
+      if (item.Tag != "Item") continue;
+      std::string id = stringText(item, "FoodId");
+      if (id.empty()) continue;
+      const xmlNode* qty = item.Child("Quantity");
+      raw.lines.push_back({child.Tag, std::move(id),
+                           qty ? models::ParseIntText(models::TrimSpace(qty->Text)) : std::nullopt});
+    }
+  }
+  info.menu = std::move(raw);
+  return info;
 }
+
+// The menu of a file's raw form with its lines resolved: a line whose food is neither in the
+// snapshot nor in `catalog` is dropped, a missing quantity takes the food's default, and the
+// snapshot is completed from the catalogue and pruned.
+Menu resolveMenu(const rawMenu& raw, const FoodCatalog& catalog) {
+  Menu m = raw.menu;
+  // Snapshot foods by id, looked up without copying (the snapshot does not change below until the
+  // catalogue completes it).
+  auto inSnapshot = [&m](const std::string& id) -> const models::FoodItem* {
+    for (const auto& f : m.Foods) {
+      if (f.Id == id) return &f;
+    }
+    return nullptr;
+  };
+  for (const auto& line : raw.lines) {
+    std::int64_t defaultQuantity;
+    if (const models::FoodItem* snap = inSnapshot(line.foodId)) {
+      defaultQuantity = snap->DefaultQuantity;
+    } else if (auto cat = catalog.find(line.foodId); cat != catalog.end()) {
+      defaultQuantity = cat->second.DefaultQuantity;
+    } else {
+      continue;  // a food known nowhere: the line is dropped
+    }
+    m.Meals[line.meal].push_back({line.foodId, line.quantity.value_or(defaultQuantity)});
+  }
+  for (const auto& id : models::ReferencedFoodIDs(m)) {
+    if (inSnapshot(id)) continue;
+    if (auto cat = catalog.find(id); cat != catalog.end()) models::UpsertFood(m, cat->second);
+  }
+  models::PruneFoods(m);
+  return m;
+}
+
+// The raw form of each menu file, kept while the file is unchanged (see FolderCache). Shared by
+// every caller in the process; the cache has its own lock.
+FolderCache<menuFileInfo>& menuCache() {
+  static FolderCache<menuFileInfo> cache;
+  return cache;
+}
+
+std::optional<menuFileInfo> parseMenuInfo(const std::string& path) { return readMenuFileInfo(path); }
 
 }  // namespace
 
@@ -89,68 +180,18 @@ std::string MenuFileContent(const Menu& menu) {
 }
 
 Result<Menu> parseMenuFile(const std::string& path, const FoodCatalog& catalog) {
-  auto data = ReadFile(path);
-  if (!data) return Fail(data.error());
-  if (data->empty()) return Fail(fmt::format("empty menu file: {}", BaseName(path)));
-  auto root = parseXMLRoot(*data);
-  if (!root) return Fail(root.error());
-  if (models::TrimSpace(root->Tag).empty()) return Fail(fmt::format("invalid menu file: {}", BaseName(path)));
-
-  Menu m = models::NewMenu();
-  m.Name = stringText(*root, "Name");
-  if (m.Name.empty()) m.Name = Stem(path);
-  if (m.Name.empty()) return Fail(fmt::format("menu name missing: {}", BaseName(path)));
-  m.MenuDate = models::parseMenuDate(stringText(*root, "Date"));
-
-  for (const auto& child : root->Children) {
-    if (child.Tag != "Foods") continue;
-    for (const auto& food : child.Children) {
-      if (food.Tag != "Food") continue;
-      models::FoodItem f = readFoodNode(food);
-      if (!models::TrimSpace(f.Id).empty()) models::UpsertFood(m, std::move(f));
-    }
-  }
-  // Snapshot foods by id, looked up without copying (the snapshot does not change below until the
-  // catalogue completes it).
-  auto inSnapshot = [&m](const std::string& id) -> const models::FoodItem* {
-    for (const auto& f : m.Foods) {
-      if (f.Id == id) return &f;
-    }
-    return nullptr;
-  };
-  for (const auto& child : root->Children) {
-    auto meal = m.Meals.find(child.Tag);  // NewMenu holds exactly the six meal types
-    if (meal == m.Meals.end()) continue;
-    for (const auto& item : child.Children) {
-      if (item.Tag != "Item") continue;
-      std::string id = stringText(item, "FoodId");
-      if (id.empty()) continue;
-      std::int64_t defaultQuantity;
-      if (const models::FoodItem* snap = inSnapshot(id)) {
-        defaultQuantity = snap->DefaultQuantity;
-      } else if (auto cat = catalog.find(id); cat != catalog.end()) {
-        defaultQuantity = cat->second.DefaultQuantity;
-      } else {
-        continue;  // a food known nowhere: the line is dropped
-      }
-      meal->second.push_back({std::move(id), intText(item, "Quantity", defaultQuantity)});
-    }
-  }
-  for (const auto& id : models::ReferencedFoodIDs(m)) {
-    if (inSnapshot(id)) continue;
-    if (auto cat = catalog.find(id); cat != catalog.end()) models::UpsertFood(m, cat->second);
-  }
-  models::PruneFoods(m);
-  return m;
+  auto info = readMenuFileInfo(path);
+  if (!info.menu) return Fail(info.menu.error());
+  return resolveMenu(*info.menu, catalog);
 }
 
 Result<std::vector<Menu>> LoadMenusFromDir(const std::string& dir, const FoodCatalog& catalog) {
   std::vector<std::pair<std::string, Menu>> keyed;
-  auto listed = ForEachXMLFile(dir, [&](const std::string& path, const std::string&) {
-    if (auto m = parseMenuFile(path, catalog)) {
-      std::string key = models::ToLower(m->Name);
-      keyed.emplace_back(std::move(key), std::move(*m));
-    }
+  auto listed = menuCache().Visit(dir, parseMenuInfo, [&](const ListedFile&, const menuFileInfo* info) {
+    if (!info || !info->menu) return;
+    Menu m = resolveMenu(*info->menu, catalog);
+    std::string key = models::ToLower(m.Name);
+    keyed.emplace_back(std::move(key), std::move(m));
   });
   if (!listed) return Fail(listed.error());
   std::stable_sort(keyed.begin(), keyed.end(),
@@ -182,33 +223,25 @@ Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name
   std::error_code ec;
   fs::remove(fs::path(dir) / EntityFileBaseName(trimmed), ec);
   if (std::string legacy = LegacyFileName(trimmed); !legacy.empty()) fs::remove(fs::path(dir) / legacy, ec);
-  (void)ForEachXMLFile(dir, [&](const std::string& path, const std::string&) {
-    auto shown = peekMenuDisplayName(path);
-    if (shown && models::EqualFold(models::TrimSpace(*shown), trimmed)) {
-      std::error_code removeEc;
-      fs::remove(path, removeEc);
-    }
+  std::vector<std::string> doomed;
+  (void)menuCache().Visit(dir, parseMenuInfo, [&](const ListedFile& file, const menuFileInfo* info) {
+    if (info && info->shown && models::EqualFold(models::TrimSpace(*info->shown), trimmed)) doomed.push_back(file.path);
   });
+  for (const auto& path : doomed) {
+    std::error_code removeEc;
+    fs::remove(path, removeEc);
+  }
   return {};
 }
 
-Result<std::string> peekMenuDisplayName(const std::string& path) {
-  auto data = ReadFile(path);
-  if (!data) return Fail(data.error());
-  if (data->empty()) return Fail("empty");
-  auto root = parseXMLRoot(*data);
-  if (!root) return Fail(root.error());
-  std::string name = stringText(*root, "Name");
-  return name.empty() ? Stem(path) : name;
-}
+Result<std::string> peekMenuDisplayName(const std::string& path) { return readMenuFileInfo(path).shown; }
 
 Result<std::set<std::string>> listMenuDisplayNames(const std::string& dir) {
   std::set<std::string> names;
-  auto listed = ForEachXMLFile(dir, [&](const std::string& path, const std::string&) {
-    if (auto shown = peekMenuDisplayName(path)) {
-      std::string key = models::ToLower(models::TrimSpace(*shown));
-      if (!key.empty()) names.insert(std::move(key));
-    }
+  auto listed = menuCache().Visit(dir, parseMenuInfo, [&](const ListedFile&, const menuFileInfo* info) {
+    if (!info || !info->shown) return;
+    std::string key = models::ToLower(models::TrimSpace(*info->shown));
+    if (!key.empty()) names.insert(std::move(key));
   });
   if (!listed) return Fail(listed.error());
   return names;
