@@ -8,8 +8,12 @@
 #include <utility>
 
 #include "gui/webview_library.h"
+#include "uiserver/answer_box.h"
 
 namespace corvane::gui {
+
+// Answers from this size on reach the page through the page server (see Answer).
+constexpr std::size_t kLargeAnswerBytes = 256 * 1024;
 
 // What the view shares with call threads and the library's callbacks. `mu` guards `handle` and the
 // two tables; it is never held while an operation or a dispatched job runs. Lives as long as the
@@ -34,8 +38,16 @@ struct WebView::Shared {
   std::uint64_t nextTicket = 0;
   std::weak_ptr<Shared> weakSelf;
 
-  // Sends a call's answer to the page, unless the view is gone.
-  void Answer(const std::string& seq, const app::CallResult& result) {
+  // Sends a call's answer to the page, unless the view is gone. A large answer waits in the page
+  // server's answer box and the page fetches it from there: the script channel would copy it
+  // several times on the window's thread. The page shim tells the two forms apart by the
+  // leading U+0001, which no JSON text has.
+  void Answer(const std::string& seq, app::CallResult result) {
+    if (result.json.size() >= kLargeAnswerBytes) {
+      if (auto path = uiserver::LargeAnswers().Put(result.json)) {
+        result.json = "\x01" + *path;
+      }
+    }
     std::lock_guard lock(mu);
     if (handle != nullptr) api->webview_return(handle, seq.c_str(), result.status, result.json.c_str());
   }

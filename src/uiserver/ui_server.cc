@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
+#include "uiserver/answer_box.h"
 #include "uiserver/static_files.h"
 
 CORVANE_EMBED_DECLARE(ui)
@@ -150,11 +151,13 @@ struct ServerRun {
   std::atomic<bool> loopEnded = false;
   std::mutex mu;
   bool stopped = false;
+  bool servesAnswers = false;  // counted in the answer box while this server runs
 
   void Stop() {
     std::lock_guard lock(mu);
     if (stopped) return;
     stopped = true;
+    if (servesAnswers) LargeAnswers().SetServing(false);
     server.CloseConnections();
     server.stop();
     if (loop.joinable()) loop.join();
@@ -164,6 +167,17 @@ struct ServerRun {
 };
 
 void handle(const embed::Bundle& tree, const httplib::Request& req, httplib::Response& res) {
+  if (req.path.starts_with(AnswerBox::kPathPrefix)) {
+    auto body = LargeAnswers().Take(req.path);
+    res.set_header("Cache-Control", "no-store");
+    if (!body) {
+      res.status = 404;
+      return;
+    }
+    res.status = 200;
+    res.set_content(std::move(*body), "application/json; charset=utf-8");
+    return;
+  }
   const StaticAnswer answer = AnswerStatic(tree, req.path);
   res.status = answer.status;
   res.set_header("Cache-Control", answer.cacheControl);
@@ -203,6 +217,11 @@ Result<RunningServer> StartUIServer(const embed::Bundle& tree) {
   });
   // The library's stop only acts on a running loop: wait until the loop has taken the listener.
   while (!server.is_running() && !run->loopEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  {
+    std::lock_guard lock(run->mu);
+    run->servesAnswers = true;
+    LargeAnswers().SetServing(true);
+  }
 
   return RunningServer{
       .url = fmt::format("http://{}:{}/index.html", kHost, port),

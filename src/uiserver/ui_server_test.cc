@@ -1,5 +1,6 @@
 // The page server as the web view sees it: answers, headers, redirects, ports and stopping.
 #include "uiserver/ui_server.h"
+#include "uiserver/answer_box.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -197,6 +198,24 @@ TEST(UIServer, ServesTheBuiltInPageWithBootstrap) {
   EXPECT_NE(client.Get("/vendor/bootstrap/css/bootstrap.min.css")->body.find("Bootstrap  v5.3.3"),
             std::string::npos);
   started->stop();
+}
+
+TEST(UIServer, ServesALargeAnswerOnceAndNoLongerAfterItStops) {
+  auto started = StartEmbeddedUIServer();
+  ASSERT_TRUE(started) << started.error().message;
+  const auto address = parseUrl(started->url);
+  httplib::Client client(address.host, address.port);
+  auto path = LargeAnswers().Put("[1,2,3]");
+  ASSERT_TRUE(path);
+  auto res = client.Get(*path);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, "[1,2,3]");
+  EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
+  EXPECT_EQ(client.Get(*path)->status, 404);
+  started->stop();
+  EXPECT_FALSE(LargeAnswers().Put("late").has_value());
 }
 
 TEST(UIServer, TreeWithoutPageIsAnEmbedError) {

@@ -57,14 +57,27 @@ std::string PageShim(std::string_view token) {
         const waiting = pending.get(seq);
         if (!waiting) return;
         pending.delete(seq);
-        let value;
-        try {{
-          value = JSON.parse(result);
-        }} catch (err) {{
-          value = result;
+        const finish = function (text) {{
+          let value;
+          try {{
+            value = JSON.parse(text);
+          }} catch (err) {{
+            value = text;
+          }}
+          if (status === 0) waiting.resolve(value);
+          else waiting.reject(value);
+        }};
+        // A large answer waits in the page server: U+0001 and the path to fetch it from, once.
+        if (typeof result === 'string' && result.charCodeAt(0) === 1) {{
+          fetch(result.slice(1), {{ cache: 'no-store' }})
+            .then(function (response) {{
+              if (!response.ok) throw new Error('answer not available: ' + response.status);
+              return response.text();
+            }})
+            .then(finish, function (err) {{ waiting.reject(String(err)); }});
+          return;
         }}
-        if (status === 0) waiting.resolve(value);
-        else waiting.reject(value);
+        finish(result);
       }},
     }}),
   }});

@@ -36,6 +36,12 @@ test('a bound call round-trips its answer, its error and the argument checks', a
     // A number where text is expected: rejected with the JSON reader's message.
     const wrongKind = await callInPage(driver, 'test_echo', [5]);
     assert.match(String(wrongKind.rejected), /type must be string, but is number/);
+    // A large answer travels through the page server and arrives whole, text of every kind intact,
+    // and is fetched once: nothing waits in the server afterwards.
+    const big = (tricky + ' \u0001 ☃ 日本 ').repeat(40000);
+    assert.ok(big.length > 1000000);
+    assert.deepEqual(await callInPage(driver, 'test_echo', [big]), { resolved: big });
+    assert.deepEqual(await callInPage(driver, 'test_echo', [big]), { resolved: big });
   } finally {
     await session.end();
   }
