@@ -1,5 +1,13 @@
 // Entry point of CorvaneMealPlanner: the portable program with this build's desktop hooks.
+#include <malloc.h>
+
 #include "app/startup.h"
 #include "cmd/program_hooks.h"
 
-int main(int argc, char** argv) { return corvane::app::Main(argc, argv, corvane::cmd::ProgramHooks()); }
+int main(int argc, char** argv) {
+  // Every page call runs on a thread of its own; with the default of one malloc arena per thread,
+  // the large answers of a big catalogue leave memory spread over many arenas that is never given
+  // back. Two arenas keep the footprint near what the data needs.
+  mallopt(M_ARENA_MAX, 2);
+  return corvane::app::Main(argc, argv, corvane::cmd::ProgramHooks());
+}
