@@ -31,6 +31,11 @@ Result<std::unique_ptr<Bridge>> Bridge::New(bool debug, std::function<void()> cl
 
 Result<void> Bridge::refreshLocked() {
   if (!store_) return Fail("storage is not open");
+  // A look at both folders first: when no file changed since the last load, the lists are current.
+  auto version = store_->CheckDataVersion();
+  if (!version) return Fail(version.error());
+  if (loadedVersion_ == *version) return {};
+  loadedVersion_.reset();
   auto foods = store_->LoadFoods();
   if (!foods) return Fail(foods.error());
   foods_ = std::move(*foods);
@@ -39,6 +44,7 @@ Result<void> Bridge::refreshLocked() {
   auto menus = store_->LoadMenus(catalog);
   if (!menus) return Fail(menus.error());
   menus_ = std::move(*menus);
+  loadedVersion_ = store_->SeenDataVersion();
   return {};
 }
 

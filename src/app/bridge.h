@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ class Bridge {
   std::mutex mu_;
   std::vector<models::FoodItem> foods_;  // guarded by mu_; the catalogue as last loaded, store order
   std::vector<models::Menu> menus_;      // guarded by mu_; the menus as last loaded, store order
+  // guarded by mu_: the data version foods_ and menus_ were loaded at; none before the first load.
+  std::optional<std::uint64_t> loadedVersion_;
 };
 
 }  // namespace corvane::app

@@ -1,4 +1,5 @@
 // Tests of the catalogue operations through the script contract against a scratch data folder.
+#include <set>
 #include <regex>
 
 #include "app/bridge_test_util.h"
@@ -114,6 +115,28 @@ TEST_F(CatalogueOpsTest, DisplayNamesFollowTheStoredLanguage) {
   EXPECT_EQ(displayNames(), (std::set<std::string>{"Mela", "Pomme"}));
   WriteSettings({{"display_language", "auto"}});
   EXPECT_EQ(displayNames(), (std::set<std::string>{"Apple", "Pomme"}));
+}
+
+TEST_F(CatalogueOpsTest, FilesChangedByHandAreSeenByTheNextCall) {
+  std::string id = Call("save_food", {Food("Apple"), ""});
+  Call("save_menu", {json{{"name", "Day"}, {"meals", {{"mtLunch", {{{"food_id", id}, {"quantity", 100}}}}}}}, "", true});
+  ASSERT_EQ(Call("get_foods").size(), 1u);
+  // Another program adds a food, renames the apple in its file and removes the menu.
+  ASSERT_TRUE(WriteFileAtomic((FoodsDir() / "Pear_77.xml").string(),
+                              "<Food><Id>77</Id><Name.EN>Pear</Name.EN></Food>"));
+  for (const auto& entry : std::filesystem::directory_iterator(FoodsDir())) {
+    auto text = ReadFile(entry.path().string());
+    ASSERT_TRUE(text);
+    if (auto at = text->find("<Name.EN>Apple</Name.EN>"); at != std::string::npos) {
+      text->replace(at, 24, "<Name.EN>Aplle</Name.EN>");
+      ASSERT_TRUE(WriteFileAtomic(entry.path().string(), *text));
+    }
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(MenusDir())) std::filesystem::remove(entry.path());
+  std::set<std::string> names;
+  for (const auto& f : Call("get_foods")) names.insert(f["display_name"].get<std::string>());
+  EXPECT_EQ(names, (std::set<std::string>{"Aplle", "Pear"}));
+  EXPECT_EQ(Call("get_menus"), json::array());
 }
 
 TEST_F(CatalogueOpsTest, StoreFailuresBecomeNullOrGenericErrors) {

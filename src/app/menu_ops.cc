@@ -106,6 +106,7 @@ json Bridge::RealignMenuFoods(const std::string& name) {
   std::string trimmed = models::TrimSpace(name);
   models::Menu* menu = findMenuLocked(trimmed);
   if (menu == nullptr) return APIError(errkey::kMenuNotFound, {{"name", trimmed}});
+  loadedVersion_.reset();  // the menu changes in place: the next call reloads, even if the write fails
   int realigned = models::RealignFoodsFromCatalog(menu, foods_);
   models::PruneFoods(*menu);
   if (auto saved = store_->SaveMenu(*menu); !saved) return GenericError(saved.error().message);

@@ -63,25 +63,37 @@ class FolderCache {
     auto listed = ListXMLFiles(dir, stat_);
     if (!listed) return Fail(listed.error());
     std::lock_guard lock(mu_);
-    auto& folder = folders_[dir];
+    auto [found, firstVisit] = folders_.try_emplace(dir);
+    auto& folder = found->second;
     std::unordered_map<std::string, Slot> next;
     next.reserve(listed->size());
+    std::size_t reused = 0;
     for (const auto& file : *listed) {
       Slot slot;
       auto old = folder.find(file.path);
       if (file.stamp && old != folder.end() && old->second.stamp == file.stamp) {
         slot = std::move(old->second);
+        ++reused;
       } else {
         slot.stamp = file.stamp;
         slot.value = parse(file.path);
         ++parses_;
+        ++changes_;
       }
       auto [it, fresh] = next.emplace(file.path, std::move(slot));
       (void)fresh;
       visit(file, it->second.value ? &*it->second.value : nullptr);
     }
+    if (firstVisit || reused != folder.size()) ++changes_;  // a new folder, or files that left it
     folder = std::move(next);
     return {};
+  }
+
+  // A number that grows whenever a visit finds anything new, changed or gone, in any folder: two
+  // equal readings with a visit between them mean the visited folders did not change.
+  std::uint64_t Changes() const {
+    std::lock_guard lock(mu_);
+    return changes_;
   }
 
   // How many files have been parsed since the cache was made (for tests and benchmarks).
@@ -99,6 +111,7 @@ class FolderCache {
   mutable std::mutex mu_;
   std::unordered_map<std::string, std::unordered_map<std::string, Slot>> folders_;
   std::uint64_t parses_ = 0;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace corvane::storage

@@ -165,6 +165,12 @@ Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir) {
   return sorted;
 }
 
+Result<void> ProbeFoodsDir(const std::string& dir) {
+  return foodCache().Visit(dir, parseFoodFile, [](const ListedFile&, const FoodItem*) {});
+}
+
+std::uint64_t FoodFilesChanges() { return foodCache().Changes(); }
+
 Result<void> SaveFoodItemToDir(const std::string& dir, const FoodItem& food, const std::string& language) {
   const std::string id = models::TrimSpace(food.Id);
   if (id.empty()) return Fail("food id required");

@@ -1,6 +1,7 @@
 // Food files: one XML file per food in the foods folder, read, written, found by id and removed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ std::string FoodFileContent(const models::FoodItem& food);
 // Every food file (*.xml in any letter case) of `dir`, sorted by lower-cased English display name,
 // then by id. Unreadable, malformed and id-less files are left out. A missing folder gives no foods.
 Result<std::vector<models::FoodItem>> LoadFoodsFromDir(const std::string& dir);
+
+// Brings the cache of parsed food files in step with `dir` without building the catalogue.
+Result<void> ProbeFoodsDir(const std::string& dir);
+// Grows whenever a look at a foods folder found a file new, changed or gone (see FolderCache).
+std::uint64_t FoodFilesChanges();
 
 // Writes `food` to `dir` as <stem of its name in `language`>_<id>.xml, replacing the file atomically,
 // then removes the other files of the same id (found by name or content). Fails without touching the

@@ -202,6 +202,12 @@ Result<std::vector<Menu>> LoadMenusFromDir(const std::string& dir, const FoodCat
   return menus;
 }
 
+Result<void> ProbeMenusDir(const std::string& dir) {
+  return menuCache().Visit(dir, parseMenuInfo, [](const ListedFile&, const menuFileInfo*) {});
+}
+
+std::uint64_t MenuFilesChanges() { return menuCache().Changes(); }
+
 Result<void> SaveMenuToDir(const std::string& dir, Menu& menu) {
   models::PruneFoods(menu);
   const std::string content = MenuFileContent(menu);

@@ -1,6 +1,7 @@
 // Menu files: one XML file per menu in the menus folder, named after the menu's name.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ Result<models::Menu> parseMenuFile(const std::string& path, const models::FoodCa
 // fail to read are left out. A missing folder gives no menus.
 Result<std::vector<models::Menu>> LoadMenusFromDir(const std::string& dir,
                                                    const models::FoodCatalog& catalog);
+
+// Brings the cache of read menu files in step with `dir` without resolving any menu.
+Result<void> ProbeMenusDir(const std::string& dir);
+// Grows whenever a look at a menus folder found a file new, changed or gone (see FolderCache).
+std::uint64_t MenuFilesChanges();
 
 // Prunes the menu's snapshot (changing the caller's menu), writes its file atomically, and removes the
 // menu's legacy file "<name>.xml" when that is another file.

@@ -56,6 +56,17 @@ class xmlStore final : public Store {
     std::lock_guard lock(StoreLock());
     return storage::UniqueMenuName(wanted);
   }
+  Result<std::uint64_t> CheckDataVersion() override {
+    std::lock_guard lock(StoreLock());
+    auto foods = PreparedDir(apppaths::FoodsDir);
+    if (!foods) return Fail(foods.error());
+    if (auto probed = ProbeFoodsDir(*foods); !probed) return Fail(probed.error());
+    auto menus = PreparedDir(apppaths::MenusDir);
+    if (!menus) return Fail(menus.error());
+    if (auto probed = ProbeMenusDir(*menus); !probed) return Fail(probed.error());
+    return FoodFilesChanges() + MenuFilesChanges();
+  }
+  std::uint64_t SeenDataVersion() override { return FoodFilesChanges() + MenuFilesChanges(); }
 };
 
 }  // namespace

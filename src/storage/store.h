@@ -1,6 +1,7 @@
 // The storage interface through which the program reaches the food and menu files.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@
 namespace corvane::storage {
 
 // Foods and menus in the data folder. Every operation resolves its folder again, so a change of data
-// folder between calls is picked up; nothing is cached. Safe to call from any thread: all operations
+// folder between calls is picked up; parsed files are kept between calls only while their stat shows
+// them unchanged (storage/folder_cache.h), so the disk stays the only truth. Safe to call from any thread: all operations
 // of all stores share one process-wide lock (the store lock), taken before the data-folder lock.
 class Store {
  public:
@@ -34,6 +36,11 @@ class Store {
   virtual Result<void> SaveMenu(models::Menu& menu) = 0;
   // A menu name not yet taken, made from `wanted`.
   virtual Result<std::string> UniqueMenuName(const std::string& wanted) = 0;
+  // Looks at both folders (a listing and a stat of each file, reading only what changed) and
+  // returns the data version: equal versions mean no food or menu file changed in between.
+  virtual Result<std::uint64_t> CheckDataVersion() = 0;
+  // The data version as the last look at the folders left it, without looking again.
+  virtual std::uint64_t SeenDataVersion() = 0;
 };
 
 // Prepares the data folder and returns the XML file store.
