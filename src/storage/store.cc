@@ -58,13 +58,15 @@ class xmlStore final : public Store {
   }
   Result<std::uint64_t> CheckDataVersion() override {
     std::lock_guard lock(StoreLock());
-    auto foods = PreparedDir(apppaths::FoodsDir);
+    // Runs before every operation's reload: the data folder is prepared once for both looks.
+    if (auto prepared = apppaths::PrepareDataDirectories(); !prepared) return Fail(prepared.error());
+    auto foods = apppaths::FoodsDir();
     if (!foods) return Fail(foods.error());
     if (auto probed = ProbeFoodsDir(*foods); !probed) return Fail(probed.error());
-    auto menus = PreparedDir(apppaths::MenusDir);
+    auto menus = apppaths::MenusDir();
     if (!menus) return Fail(menus.error());
     if (auto probed = ProbeMenusDir(*menus); !probed) return Fail(probed.error());
-    return FoodFilesChanges() + MenuFilesChanges();
+    return SeenDataVersion();
   }
   std::uint64_t SeenDataVersion() override { return FoodFilesChanges() + MenuFilesChanges(); }
 };
