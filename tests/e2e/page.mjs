@@ -161,26 +161,36 @@ export function readSettings(appDir) {
   return JSON.parse(fs.readFileSync(path.join(appDir, `${programName}.settings.json`), 'utf8'));
 }
 
-// Drags the food-list row that shows `name` onto the shown meal pane (or onto another target given
-// by a CSS selector). WebDriver pointer actions make no HTML5 drag events, so the page's own events
-// are dispatched with one DataTransfer, as the engine does for a real drag.
-export async function dragFood(driver, name, target = '.meal-pane.active .meal-drop-zone') {
+// Drags `from` onto `to` (elements, or CSS selectors) by dispatching the page's own drag events
+// with one DataTransfer, as the engine does for a real drag: WebDriver pointer actions make none.
+export async function dragOnto(driver, from, to) {
   const ok = await driver.executeScript(
-    `const row = Array.from(document.querySelectorAll('#menuFoodList tr')).find((r) => r.cells[0].textContent === arguments[0]);
-     const zone = document.querySelector(arguments[1]);
-     if (!row || !zone) return false;
+    `const pick = (x) => (typeof x === 'string' ? document.querySelector(x) : x);
+     const [from, to] = [pick(arguments[0]), pick(arguments[1])];
+     if (!from || !to) return false;
      const dataTransfer = new DataTransfer();
      const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer }));
-     fire(row, 'dragstart');
-     fire(zone, 'dragenter');
-     fire(zone, 'dragover');
-     fire(zone, 'drop');
-     fire(row, 'dragend');
+     fire(from, 'dragstart');
+     fire(to, 'dragenter');
+     fire(to, 'dragover');
+     fire(to, 'drop');
+     fire(from, 'dragend');
      return true;`,
-    name,
-    target,
+    from,
+    to,
   );
-  if (!ok) throw new Error(`cannot drag ${JSON.stringify(name)} to ${target}`);
+  if (!ok) throw new Error(`cannot drag ${from} onto ${to}`);
+}
+
+// Drags the food-list row that shows `name` onto the shown meal pane (or onto another target given
+// by a CSS selector).
+export async function dragFood(driver, name, target = '.meal-pane.active .meal-drop-zone') {
+  const row = await driver.executeScript(
+    "return Array.from(document.querySelectorAll('#menuFoodList tr')).find((r) => r.cells[0].textContent === arguments[0]) || null;",
+    name,
+  );
+  if (!row) throw new Error(`no food row ${JSON.stringify(name)}`);
+  await dragOnto(driver, row, target);
 }
 
 // The item rows of a meal pane: name, quantity and the eight value cells.

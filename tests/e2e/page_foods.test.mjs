@@ -13,6 +13,7 @@ import {
   foodRows,
   foodXml,
   isShown,
+  modalOpen,
   pressKey,
   readSettings,
   startPage,
@@ -274,10 +275,3 @@ test('a long catalogue draws only the rows in view, and scrolling and the keyboa
     await session.end();
   }
 });
-
-async function modalOpen(driver, id) {
-  return driver.executeScript(
-    `const el = document.getElementById(arguments[0]); return el.classList.contains('show');`,
-    id,
-  );
-}

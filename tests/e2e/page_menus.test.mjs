@@ -12,6 +12,7 @@ import {
   calls,
   countCalls,
   dragFood,
+  dragOnto,
   fill,
   mealRows,
   pasteClipboard,
@@ -175,13 +176,7 @@ test('realign after a catalogue change, the nation warning, the filter, the stor
     await driver.findElement(By.css('#meal-pane-mtBreakfast tbody tr:first-child input')).click();
     await driver.actions().keyDown(Key.ALT).sendKeys(Key.ARROW_DOWN).keyUp(Key.ALT).perform();
     assert.deepEqual(await names('mtBreakfast'), ['Natto', 'Apple']);
-    await driver.executeScript(
-      `const row = document.querySelector('#meal-pane-mtBreakfast tbody tr');
-       const tab = document.getElementById('meal-tab-mtDinner');
-       const dataTransfer = new DataTransfer();
-       const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer }));
-       fire(row, 'dragstart'); fire(tab, 'dragover'); fire(tab, 'drop'); fire(row, 'dragend');`,
-    );
+    await dragOnto(driver, '#meal-pane-mtBreakfast tbody tr', '#meal-tab-mtDinner');
     assert.deepEqual(await names('mtBreakfast'), ['Apple']);
     assert.deepEqual(await names('mtDinner'), ['Natto']);
 

@@ -1,10 +1,9 @@
 // The first-run language prompt and the settings dialog, driven as a user does.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
-import { makeAppDir, programName, startSession, waitForReady } from './harness.mjs';
-import { By, Key, callApi, foodRows, readSettings, startPage, text, uiStrings, waitModal, waitToast } from './page.mjs';
+import { makeAppDir, startSession, waitForReady } from './harness.mjs';
+import { By, Key, callApi, dragOnto, foodRows, readSettings, startPage, text, uiStrings, waitModal, waitToast } from './page.mjs';
 
 async function listCodes(driver, id) {
   return JSON.parse(
@@ -98,14 +97,7 @@ test('settings: search, add all of a search, multi-select drag, refusing no nati
     for (const code of three) {
       await driver.actions().keyDown(Key.CONTROL).click(await item(driver, 'settingsNationsSelected', code)).keyUp(Key.CONTROL).perform();
     }
-    await driver.executeScript(
-      `const from = document.querySelector('#settingsNationsSelected .nation-item[data-code="' + arguments[0] + '"]');
-       const to = document.getElementById('settingsNationsAvailable');
-       const dataTransfer = new DataTransfer();
-       const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer }));
-       fire(from, 'dragstart'); fire(to, 'dragover'); fire(to, 'drop'); fire(from, 'dragend');`,
-      three[1],
-    );
+    await dragOnto(driver, `#settingsNationsSelected .nation-item[data-code="${three[1]}"]`, '#settingsNationsAvailable');
     assert.deepEqual(await listCodes(driver, 'settingsNationsSelected'), chosen.filter((c) => !three.includes(c)));
 
     // With no nation left, saving is refused on the page.

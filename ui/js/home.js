@@ -68,11 +68,10 @@
     const savedMenus = T.normalizeRecentList(p.recent_menu_names);
     const localFoods = readLegacyList(LEGACY_KEYS.foods);
     const localMenus = readLegacyList(LEGACY_KEYS.menus);
-    let moved = false;
     recent.foodIds = savedFoods.length ? savedFoods : localFoods;
     recent.menuNames = savedMenus.length ? savedMenus : localMenus;
-    if ((!savedFoods.length && localFoods.length) || (!savedMenus.length && localMenus.length)) moved = true;
-    if (moved) scheduleSave();
+    // A list taken from local storage moves into the settings file.
+    if ((!savedFoods.length && localFoods.length) || (!savedMenus.length && localMenus.length)) scheduleSave();
     try {
       window.localStorage.removeItem(LEGACY_KEYS.oldFoodNames);
     } catch (e) {

@@ -315,7 +315,6 @@
   function realignMenuFoodsFromCatalog() {
     const draft = state.menuDraft;
     if (!draft) return;
-    syncMenuHeaderFromEditor();
     let updated = 0;
     let missing = 0;
     draft.foods = (draft.foods || []).map((copy) => {
