@@ -1,7 +1,11 @@
 // Listing a data folder with the stat of each file.
 #include "storage/folder_cache.h"
 
-#include <filesystem>
+#include <dirent.h>
+#include <fcntl.h>
+
+#include <cerrno>
+#include <memory>
 #include <system_error>
 
 #include "base/fileio.h"
@@ -9,8 +13,6 @@
 
 namespace corvane::storage {
 namespace {
-
-namespace fs = std::filesystem;
 
 bool hasXMLExtension(const std::string& name) {
   return name.size() >= 4 && models::ToLower(std::string_view(name).substr(name.size() - 4)) == ".xml";
@@ -28,26 +30,30 @@ FileStamp stampOf(const struct stat& st) {
 
 }  // namespace
 
-std::optional<struct stat> StatFile(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return st;
-}
-
 Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatFn& statFn) {
   std::vector<ListedFile> files;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) {
-    if (ec == std::errc::no_such_file_or_directory) return files;
-    return Fail(SystemError("read folder", dir, ec));
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(dir.c_str()), ::closedir);
+  if (!folder) {
+    if (errno == ENOENT) return files;
+    return Fail(SystemError("read folder", dir, std::error_code(errno, std::generic_category())));
   }
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return Fail(SystemError("read folder", dir, ec));
-    std::string name = it->path().filename().string();
-    if (!hasXMLExtension(name)) continue;
-    std::string path = it->path().string();
-    auto st = statFn(path);
+  const std::string prefix = dir.ends_with('/') ? dir : dir + '/';
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder.get());
+    if (entry == nullptr) {
+      if (errno != 0) return Fail(SystemError("read folder", dir, std::error_code(errno, std::generic_category())));
+      break;
+    }
+    std::string name = entry->d_name;
+    if (!hasXMLExtension(name)) continue;  // also skips "." and ".."
+    std::string path = prefix + name;
+    std::optional<struct stat> st;
+    if (statFn) {
+      st = statFn(path);
+    } else if (struct stat own {}; ::fstatat(::dirfd(folder.get()), entry->d_name, &own, 0) == 0) {
+      st = own;  // relative to the open folder: one name to look up, not the whole path
+    }
     if (st && !S_ISREG(st->st_mode)) continue;
     files.push_back(ListedFile{std::move(path), std::move(name), st ? std::optional(stampOf(*st)) : std::nullopt});
   }

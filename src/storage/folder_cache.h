@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -35,13 +36,16 @@ struct ListedFile {
   std::optional<FileStamp> stamp;
 };
 
-// How a file is stat'ed: the real stat, or a stand-in in tests.
+// Which files a load reads: a fresh listing of the folder, or the files the last look at it found
+// (for a load right after that look, under the same lock).
+enum class Listing { kFresh, kLastSeen };
+
+// How a file is stat'ed: a stand-in in tests; none means the real stat (which follows links).
 using StatFn = std::function<std::optional<struct stat>(const std::string& path)>;
-std::optional<struct stat> StatFile(const std::string& path);
 
 // The *.xml files (any letter case) of `dir` that are regular files, or whose stat failed, in
 // listing order. Folders, pipes, devices and sockets are never data. A missing folder lists nothing.
-Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatFn& statFn = StatFile);
+Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatFn& statFn = {});
 
 // The parsed value of each file of one or more folders, keyed by path. A value is parsed again only
 // when the file's stamp differs from the one it was parsed under; a file that cannot be stat'ed is
@@ -53,7 +57,7 @@ class FolderCache {
   // `parse(path)` gives a file's value, or nothing for a file that cannot be read or understood.
   using ParseFn = std::function<std::optional<T>(const std::string& path)>;
 
-  explicit FolderCache(StatFn statFn = StatFile) : stat_(std::move(statFn)) {}
+  explicit FolderCache(StatFn statFn = {}) : stat_(std::move(statFn)) {}
 
   // Brings the folder's entries in step with the disk and calls `visit(file, value)` for every file
   // in listing order (value is null for a file that could not be parsed). Files that left the
@@ -64,29 +68,43 @@ class FolderCache {
     if (!listed) return Fail(listed.error());
     std::lock_guard lock(mu_);
     auto [found, firstVisit] = folders_.try_emplace(dir);
-    auto& folder = found->second;
-    std::unordered_map<std::string, Slot> next;
-    next.reserve(listed->size());
-    std::size_t reused = 0;
-    for (const auto& file : *listed) {
-      Slot slot;
-      auto old = folder.find(file.path);
-      if (file.stamp && old != folder.end() && old->second.stamp == file.stamp) {
-        slot = std::move(old->second);
-        ++reused;
-      } else {
+    Folder& folder = found->second;
+    const std::uint64_t round = ++folder.round;
+    folder.slots.reserve(listed->size());
+    folder.listing.clear();
+    folder.listing.reserve(listed->size());
+    for (auto& file : *listed) {
+      auto [it, fresh] = folder.slots.try_emplace(file.path);
+      Slot& slot = it->second;
+      if (fresh || !file.stamp || slot.stamp != file.stamp) {  // new, changed or not stat'ed
         slot.stamp = file.stamp;
         slot.value = parse(file.path);
         ++parses_;
         ++changes_;
       }
-      auto [it, fresh] = next.emplace(file.path, std::move(slot));
-      (void)fresh;
-      visit(file, it->second.value ? &*it->second.value : nullptr);
+      slot.round = round;
+      visit(file, slot.value ? &*slot.value : nullptr);
+      folder.listing.emplace_back(std::move(file), &slot);
     }
-    if (firstVisit || reused != folder.size()) ++changes_;  // a new folder, or files that left it
-    folder = std::move(next);
+    // Files that left the folder are forgotten.
+    const std::size_t before = folder.slots.size();
+    std::erase_if(folder.slots, [round](const auto& entry) { return entry.second.round != round; });
+    if (firstVisit || folder.slots.size() != before) ++changes_;  // a new folder, or files gone
     return {};
+  }
+
+  // Calls `visit` as Visit does, for the files the last Visit of `dir` listed, without looking at
+  // the disk again (for a load right after a look). A folder never visited is visited now.
+  template <class Fn>
+  Result<void> VisitSeen(const std::string& dir, const ParseFn& parse, Fn visit) {
+    {
+      std::lock_guard lock(mu_);
+      if (auto found = folders_.find(dir); found != folders_.end()) {
+        for (const auto& [file, slot] : found->second.listing) visit(file, slot->value ? &*slot->value : nullptr);
+        return {};
+      }
+    }
+    return Visit(dir, parse, visit);
   }
 
   // A number that grows whenever a visit finds anything new, changed or gone, in any folder: two
@@ -106,10 +124,16 @@ class FolderCache {
   struct Slot {
     std::optional<FileStamp> stamp;
     std::optional<T> value;
+    std::uint64_t round = 0;  // the folder's visit that last listed the file
+  };
+  struct Folder {
+    std::unordered_map<std::string, Slot> slots;
+    std::vector<std::pair<ListedFile, Slot*>> listing;  // the last visit's files, in listing order
+    std::uint64_t round = 0;  // counts the visits
   };
   StatFn stat_;
   mutable std::mutex mu_;
-  std::unordered_map<std::string, std::unordered_map<std::string, Slot>> folders_;
+  std::unordered_map<std::string, Folder> folders_;
   std::uint64_t parses_ = 0;
   std::uint64_t changes_ = 0;
 };

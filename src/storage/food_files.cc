@@ -144,11 +144,13 @@ std::string FoodFileContent(const FoodItem& food) {
   return buf;
 }
 
-Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir) {
+Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir, Listing listing) {
   std::vector<FoodItem> foods;
-  auto visited = foodCache().Visit(dir, parseFoodFile, [&](const ListedFile&, const FoodItem* food) {
+  auto keep = [&](const ListedFile&, const FoodItem* food) {
     if (food && !food->Id.empty()) foods.push_back(*food);
-  });
+  };
+  auto visited = listing == Listing::kLastSeen ? foodCache().VisitSeen(dir, parseFoodFile, keep)
+                                               : foodCache().Visit(dir, parseFoodFile, keep);
   if (!visited) return Fail(visited.error());
   // Sort keys are computed once per food, not per comparison.
   std::vector<std::pair<std::string, std::size_t>> keys;

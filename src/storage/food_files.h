@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "models/food.h"
+#include "storage/folder_cache.h"
 #include "storage/xml.h"
 
 namespace corvane::storage {
@@ -22,7 +23,8 @@ std::string FoodFileContent(const models::FoodItem& food);
 
 // Every food file (*.xml in any letter case) of `dir`, sorted by lower-cased English display name,
 // then by id. Unreadable, malformed and id-less files are left out. A missing folder gives no foods.
-Result<std::vector<models::FoodItem>> LoadFoodsFromDir(const std::string& dir);
+// With Listing::kLastSeen, the files the last look at `dir` found (see ProbeFoodsDir).
+Result<std::vector<models::FoodItem>> LoadFoodsFromDir(const std::string& dir, Listing listing = Listing::kFresh);
 
 // Brings the cache of parsed food files in step with `dir` without building the catalogue.
 Result<void> ProbeFoodsDir(const std::string& dir);

@@ -185,14 +185,16 @@ Result<Menu> parseMenuFile(const std::string& path, const FoodCatalog& catalog) 
   return resolveMenu(*info.menu, catalog);
 }
 
-Result<std::vector<Menu>> LoadMenusFromDir(const std::string& dir, const FoodCatalog& catalog) {
+Result<std::vector<Menu>> LoadMenusFromDir(const std::string& dir, const FoodCatalog& catalog, Listing listing) {
   std::vector<std::pair<std::string, Menu>> keyed;
-  auto listed = menuCache().Visit(dir, parseMenuInfo, [&](const ListedFile&, const menuFileInfo* info) {
+  auto keep = [&](const ListedFile&, const menuFileInfo* info) {
     if (!info || !info->menu) return;
     Menu m = resolveMenu(*info->menu, catalog);
     std::string key = models::ToLower(m.Name);
     keyed.emplace_back(std::move(key), std::move(m));
-  });
+  };
+  auto listed = listing == Listing::kLastSeen ? menuCache().VisitSeen(dir, parseMenuInfo, keep)
+                                              : menuCache().Visit(dir, parseMenuInfo, keep);
   if (!listed) return Fail(listed.error());
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "models/menu.h"
+#include "storage/folder_cache.h"
 
 namespace corvane::storage {
 
@@ -21,9 +22,10 @@ std::string MenuFileContent(const models::Menu& menu);
 Result<models::Menu> parseMenuFile(const std::string& path, const models::FoodCatalog& catalog);
 
 // Every readable menu file (*.xml in any letter case) of `dir`, sorted by lower-cased name. Files that
-// fail to read are left out. A missing folder gives no menus.
-Result<std::vector<models::Menu>> LoadMenusFromDir(const std::string& dir,
-                                                   const models::FoodCatalog& catalog);
+// fail to read are left out. A missing folder gives no menus. With Listing::kLastSeen, the files the
+// last look at `dir` found (see ProbeMenusDir).
+Result<std::vector<models::Menu>> LoadMenusFromDir(const std::string& dir, const models::FoodCatalog& catalog,
+                                                   Listing listing = Listing::kFresh);
 
 // Brings the cache of read menu files in step with `dir` without resolving any menu.
 Result<void> ProbeMenusDir(const std::string& dir);

@@ -36,13 +36,13 @@ class xmlStore final : public Store {
     std::lock_guard lock(StoreLock());
     return DeleteMenuFile(name);
   }
-  Result<std::vector<models::FoodItem>> LoadFoods() override {
+  Result<std::vector<models::FoodItem>> LoadFoods(Listing listing) override {
     std::lock_guard lock(StoreLock());
-    return storage::LoadFoods();
+    return storage::LoadFoods(listing);
   }
-  Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog) override {
+  Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog, Listing listing) override {
     std::lock_guard lock(StoreLock());
-    return storage::LoadMenus(catalog);
+    return storage::LoadMenus(catalog, listing);
   }
   Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language) override {
     std::lock_guard lock(StoreLock());
@@ -56,19 +56,20 @@ class xmlStore final : public Store {
     std::lock_guard lock(StoreLock());
     return storage::UniqueMenuName(wanted);
   }
-  Result<std::uint64_t> CheckDataVersion() override {
+  Result<DataVersion> CheckDataVersion(Folders folders) override {
     std::lock_guard lock(StoreLock());
     // Runs before every operation's reload: the data folder is prepared once for both looks.
     if (auto prepared = apppaths::PrepareDataDirectories(); !prepared) return Fail(prepared.error());
     auto foods = apppaths::FoodsDir();
     if (!foods) return Fail(foods.error());
     if (auto probed = ProbeFoodsDir(*foods); !probed) return Fail(probed.error());
-    auto menus = apppaths::MenusDir();
-    if (!menus) return Fail(menus.error());
-    if (auto probed = ProbeMenusDir(*menus); !probed) return Fail(probed.error());
-    return SeenDataVersion();
+    if (folders == Folders::kFoodsAndMenus) {
+      auto menus = apppaths::MenusDir();
+      if (!menus) return Fail(menus.error());
+      if (auto probed = ProbeMenusDir(*menus); !probed) return Fail(probed.error());
+    }
+    return DataVersion{FoodFilesChanges(), MenuFilesChanges()};
   }
-  std::uint64_t SeenDataVersion() override { return FoodFilesChanges() + MenuFilesChanges(); }
 };
 
 }  // namespace
@@ -79,10 +80,10 @@ Result<std::unique_ptr<Store>> Open() {
   return std::make_unique<xmlStore>();
 }
 
-Result<std::vector<models::FoodItem>> LoadFoods() {
+Result<std::vector<models::FoodItem>> LoadFoods(Listing listing) {
   auto dir = PreparedDir(apppaths::FoodsDir);
   if (!dir) return Fail(dir.error());
-  return LoadFoodsFromDir(*dir);
+  return LoadFoodsFromDir(*dir, listing);
 }
 
 Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language) {
@@ -98,10 +99,10 @@ Result<void> DeleteFoodFile(const std::string& id) {
   return DeleteFoodFileInDir(*dir, id);
 }
 
-Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog) {
+Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog, Listing listing) {
   auto dir = PreparedDir(apppaths::MenusDir);
   if (!dir) return Fail(dir.error());
-  return LoadMenusFromDir(*dir, catalog);
+  return LoadMenusFromDir(*dir, catalog, listing);
 }
 
 Result<void> SaveMenu(models::Menu& menu) {

@@ -9,8 +9,20 @@
 #include "base/error.h"
 #include "models/food.h"
 #include "models/menu.h"
+#include "storage/folder_cache.h"
 
 namespace corvane::storage {
+
+// What the last look at the data folders saw: each number grows whenever a look at its folder found
+// a file new, changed or gone, so equal versions mean no file of that folder changed in between.
+struct DataVersion {
+  std::uint64_t foods = 0;
+  std::uint64_t menus = 0;
+  bool operator==(const DataVersion&) const = default;
+};
+
+// The folders a look covers.
+enum class Folders { kFoods, kFoodsAndMenus };
 
 // Foods and menus in the data folder. Every operation resolves its folder again, so a change of data
 // folder between calls is picked up; parsed files are kept between calls only while their stat shows
@@ -26,21 +38,21 @@ class Store {
   virtual Result<void> DeleteFood(const std::string& id) = 0;
   // Removes the menu's files, including files of other naming schemes holding that name.
   virtual Result<void> DeleteMenu(const std::string& name) = 0;
-  // The food catalogue, sorted by English display name.
-  virtual Result<std::vector<models::FoodItem>> LoadFoods() = 0;
+  // The food catalogue, sorted by English display name. With Listing::kLastSeen, the files the last
+  // CheckDataVersion found, read from the parse cache without looking at the folder again.
+  virtual Result<std::vector<models::FoodItem>> LoadFoods(Listing listing = Listing::kFresh) = 0;
   // Every menu, sorted by name; `catalog` resolves foods missing from a menu's own snapshot.
-  virtual Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog) = 0;
+  virtual Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog,
+                                                      Listing listing = Listing::kFresh) = 0;
   // Writes the food under its name in `language`, replacing its older files.
   virtual Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language) = 0;
   // Writes the menu (pruning its snapshot in place).
   virtual Result<void> SaveMenu(models::Menu& menu) = 0;
   // A menu name not yet taken, made from `wanted`.
   virtual Result<std::string> UniqueMenuName(const std::string& wanted) = 0;
-  // Looks at both folders (a listing and a stat of each file, reading only what changed) and
-  // returns the data version: equal versions mean no food or menu file changed in between.
-  virtual Result<std::uint64_t> CheckDataVersion() = 0;
-  // The data version as the last look at the folders left it, without looking again.
-  virtual std::uint64_t SeenDataVersion() = 0;
+  // Looks at the foods folder, or at both folders (a listing and a stat of each file, reading only
+  // what changed), and returns the data version.
+  virtual Result<DataVersion> CheckDataVersion(Folders folders = Folders::kFoodsAndMenus) = 0;
 };
 
 // Prepares the data folder and returns the XML file store.
@@ -48,10 +60,10 @@ Result<std::unique_ptr<Store>> Open();
 
 // The operations behind the store, without its lock: each prepares the data folder (deleting does
 // not) and works in the folder the data paths name. Prefer the Store, which serialises them.
-Result<std::vector<models::FoodItem>> LoadFoods();
+Result<std::vector<models::FoodItem>> LoadFoods(Listing listing = Listing::kFresh);
 Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language);
 Result<void> DeleteFoodFile(const std::string& id);
-Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog);
+Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog, Listing listing = Listing::kFresh);
 Result<void> SaveMenu(models::Menu& menu);
 Result<void> DeleteMenuFile(const std::string& name);
 Result<std::string> UniqueMenuName(const std::string& wanted);
