@@ -29,22 +29,33 @@ Result<std::unique_ptr<Bridge>> Bridge::New(bool debug, std::function<void()> cl
   return bridge;
 }
 
-Result<void> Bridge::refreshLocked() {
+Result<void> Bridge::refreshLocked(storage::Folders folders) {
   if (!store_) return Fail("storage is not open");
-  // A look at both folders first: when no file changed since the last load, the lists are current.
-  auto version = store_->CheckDataVersion();
+  // A look at the folders first: what no file changed in since its last load is current.
+  auto version = store_->CheckDataVersion(folders);
   if (!version) return Fail(version.error());
-  if (loadedVersion_ == *version) return {};
-  loadedVersion_.reset();
-  auto foods = store_->LoadFoods();
-  if (!foods) return Fail(foods.error());
-  foods_ = std::move(*foods);
+  if (foodsVersion_ != version->foods) {
+    foodsVersion_.reset();
+    menusVersion_.reset();
+    auto foods = store_->LoadFoods(storage::Listing::kLastSeen);
+    if (!foods) return Fail(foods.error());
+    foodsText_.Carry(foods_, *foods, [](const models::FoodItem& f) -> const std::string& { return f.Id; });
+    foods_ = std::move(*foods);
+    foodsVersion_ = version->foods;
+  }
+  // Menus take foods missing from their snapshots from the catalogue: they follow both folders.
+  if (folders == storage::Folders::kFoods || menusVersion_ == *version) return {};
+  menusVersion_.reset();
   models::FoodCatalog catalog;
   for (const auto& food : foods_) catalog.insert_or_assign(food.Id, food);  // a later equal id wins
-  auto menus = store_->LoadMenus(catalog);
+  auto menus = store_->LoadMenus(catalog, storage::Listing::kLastSeen);
   if (!menus) return Fail(menus.error());
+  // Snapshots hold only the foods their meals use, as the page receives them; so a menu's list
+  // text stays valid until the menu itself changes.
+  for (auto& menu : *menus) models::PruneFoods(menu);
+  menusText_.Carry(menus_, *menus, [](const models::Menu& m) -> const std::string& { return m.Name; });
   menus_ = std::move(*menus);
-  loadedVersion_ = store_->SeenDataVersion();
+  menusVersion_ = *version;
   return {};
 }
 

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/binding.h"
+#include "app/call_contract.h"
+#include "app/encoded_list.h"
 #include "base/error.h"
 #include "models/food.h"
 #include "models/menu.h"
@@ -43,15 +45,16 @@ class Bridge {
   // system hint ("auto" gives "en").
   std::string uiDisplayLang() const;
 
-  // Catalogue.
-  nlohmann::json GetFoods();
+  // Catalogue. GetFoods answers the encoded list (kept while foods and language are unchanged), or
+  // JSON null when the folders cannot be read.
+  Result<Answer> GetFoods();
   nlohmann::json GetNations();
   nlohmann::json GetMealTypes();
   std::string SaveFood(const nlohmann::json* food, const std::string& editedId);
   std::string DeleteFood(const std::string& id);
 
-  // Menus.
-  nlohmann::json GetMenus();
+  // Menus. GetMenus answers like GetFoods.
+  Result<Answer> GetMenus();
   nlohmann::json GetMenu(const std::string& name);
   std::string SaveMenu(const nlohmann::json* menu, const std::string& editedName, bool isNew);
   std::string DeleteMenu(const std::string& name);
@@ -79,8 +82,9 @@ class Bridge {
   Bridge(std::string settingsPath, std::unique_ptr<storage::Store> store, bool debug,
          std::function<void()> closeSplash);
 
-  // Reloads foods, then menus, from the store. Caller holds mu_.
-  Result<void> refreshLocked();
+  // Brings foods_ (and menus_, unless only foods are asked for) in step with the disk, reloading
+  // only a list whose files changed since its last load. Caller holds mu_.
+  Result<void> refreshLocked(storage::Folders folders = storage::Folders::kFoodsAndMenus);
   // The first menu whose name equals `name` exactly, or null. Caller holds mu_.
   models::Menu* findMenuLocked(const std::string& name);
   // After a menu was written under `newName`, removes the menu stored under `oldName` but never the
@@ -100,8 +104,15 @@ class Bridge {
   std::mutex mu_;
   std::vector<models::FoodItem> foods_;  // guarded by mu_; the catalogue as last loaded, store order
   std::vector<models::Menu> menus_;      // guarded by mu_; the menus as last loaded, store order
-  // guarded by mu_: the data version foods_ and menus_ were loaded at; none before the first load.
-  std::optional<std::uint64_t> loadedVersion_;
+  // guarded by mu_: the data versions foods_ and menus_ were loaded at; none before the first load
+  // (or after a change in place, which forces the next reload).
+  std::optional<std::uint64_t> foodsVersion_;
+  std::optional<storage::DataVersion> menusVersion_;
+  // guarded by mu_: the page's two lists as encoded JSON, carried over every reload of foods_ and
+  // menus_; foodsText_ holds names in foodsTextLang_.
+  EncodedList foodsText_;
+  std::string foodsTextLang_;
+  EncodedList menusText_;
 };
 
 }  // namespace corvane::app

@@ -123,7 +123,8 @@ CallResult InvokeOperation(const ScriptOperation& op, std::string_view argsJson)
   if (!args) return EncodeError(args.error().message);
   auto result = op.handler(*args);
   if (!result) return EncodeError(result.error().message);
-  return EncodeResult(*result);
+  if (result->encoded) return CallResult{0, *result->encoded};
+  return EncodeResult(result->value);
 }
 
 }  // namespace corvane::app

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +43,17 @@ class CallArgs {
   std::vector<nlohmann::json> values_;
 };
 
+// What an operation answers: a value to encode, or JSON text it encoded itself (the bridge keeps the
+// large lists encoded while the data they come from is unchanged).
+struct Answer {
+  Answer(nlohmann::json v) : value(std::move(v)) {}  // NOLINT(google-explicit-constructor)
+  Answer(std::shared_ptr<const std::string> json) : encoded(std::move(json)) {}  // NOLINT
+  nlohmann::json value;
+  std::shared_ptr<const std::string> encoded;  // when set, the answer as it goes to the page
+};
+
 // An operation answers a value (encoded as JSON) or an error (status -1).
-using OperationHandler = std::function<Result<nlohmann::json>(const CallArgs&)>;
+using OperationHandler = std::function<Result<Answer>(const CallArgs&)>;
 
 // One row of a script API table: the name the page calls, its parameters, and what runs.
 struct ScriptOperation {

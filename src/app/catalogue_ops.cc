@@ -10,17 +10,21 @@ namespace corvane::app {
 
 using nlohmann::json;
 
-json Bridge::GetFoods() {
+Result<Answer> Bridge::GetFoods() {
   std::string lang = uiDisplayLang();
   std::lock_guard lock(mu_);
-  if (!refreshLocked()) return json();  // null: the page shows nothing rather than a stale list
-  json out = json::array();
-  for (const auto& food : foods_) {
+  if (!refreshLocked(storage::Folders::kFoods)) return json();  // null: the page shows nothing rather than a stale list
+  if (lang != foodsTextLang_) {
+    foodsText_.Clear();
+    foodsTextLang_ = lang;
+  }
+  auto text = foodsText_.Text(foods_, [&lang](const models::FoodItem& food) {
     json obj = models::ToDict(food);
     obj["display_name"] = models::LocalizedName(food, lang);
-    out.push_back(std::move(obj));
-  }
-  return out;
+    return obj;
+  });
+  if (!text) return Fail(text.error());
+  return *text;
 }
 
 json Bridge::GetNations() { return nations::LoadNations(); }
@@ -38,7 +42,7 @@ std::string Bridge::SaveFood(const json* object, const std::string& editedId) {
   std::string lang = uiDisplayLang();
 
   std::lock_guard lock(mu_);
-  if (auto loaded = refreshLocked(); !loaded) return GenericError(loaded.error().message);
+  if (auto loaded = refreshLocked(storage::Folders::kFoods); !loaded) return GenericError(loaded.error().message);
   std::unordered_set<std::string> taken;
   for (const auto& f : foods_) taken.insert(f.Id);
   // An edit keeps the identifier of the food being edited and may overwrite that food.
@@ -52,8 +56,8 @@ std::string Bridge::SaveFood(const json* object, const std::string& editedId) {
   if (candidate.empty() || taken.contains(candidate)) {
     food.Id = models::NextUniqueFoodID(candidate.empty() ? models::NewFoodID() : candidate, taken);
   }
+  // The lists follow at the next call: every operation looks at the folders first.
   if (auto saved = store_->SaveFoodItem(food, lang); !saved) return GenericError(saved.error().message);
-  (void)refreshLocked();
   return food.Id;
 }
 
@@ -62,7 +66,7 @@ std::string Bridge::DeleteFood(const std::string& id) {
   if (trimmed.empty()) return APIError(errkey::kNameRequiredShort);
   std::lock_guard lock(mu_);
   if (auto deleted = store_->DeleteFood(trimmed); !deleted) return GenericError(deleted.error().message);
-  if (auto loaded = refreshLocked(); !loaded) return GenericError(loaded.error().message);
+  if (auto loaded = refreshLocked(storage::Folders::kFoods); !loaded) return GenericError(loaded.error().message);
   return std::string(kResultOK);
 }
 

@@ -139,6 +139,16 @@ TEST_F(CatalogueOpsTest, FilesChangedByHandAreSeenByTheNextCall) {
   EXPECT_EQ(Call("get_menus"), json::array());
 }
 
+TEST_F(CatalogueOpsTest, MenusFollowAFoodAddedByHandAfterTheFoodsWereListed) {
+  // The menu uses food 77 before any file holds it: its snapshot has no such food.
+  Call("save_menu", {json{{"name", "Day"}, {"meals", {{"mtLunch", {{{"food_id", "77"}, {"quantity", 200}}}}}}}, "", true});
+  ASSERT_EQ(Call("get_menus")[0]["totals"]["kcal"], 0.0);
+  ASSERT_TRUE(WriteFileAtomic((FoodsDir() / "Pear_77.xml").string(),
+                              "<Food><Id>77</Id><Name.EN>Pear</Name.EN><Kcal>50</Kcal></Food>"));
+  ASSERT_EQ(Call("get_foods").size(), 1u);  // a call that looks at the foods only
+  EXPECT_EQ(Call("get_menus")[0]["totals"]["kcal"], 100.0);
+}
+
 TEST_F(CatalogueOpsTest, StoreFailuresBecomeNullOrGenericErrors) {
   Call("save_food", {Food("Apple"), ""});
   // A file where the foods folder belongs: the store can neither list nor write foods.

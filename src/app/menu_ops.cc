@@ -14,16 +14,16 @@ namespace corvane::app {
 
 using nlohmann::json;
 
-json Bridge::GetMenus() {
+Result<Answer> Bridge::GetMenus() {
   std::lock_guard lock(mu_);
   if (!refreshLocked()) return json();  // null: the page shows nothing rather than a stale list
-  json out = json::array();
-  for (auto& menu : menus_) {
+  auto text = menusText_.Text(menus_, [](models::Menu menu) {
     json obj = models::ToDict(menu);
     obj["totals"] = menuTotals(&menu);
-    out.push_back(std::move(obj));
-  }
-  return out;
+    return obj;
+  });
+  if (!text) return Fail(text.error());
+  return *text;
 }
 
 json Bridge::GetMenu(const std::string& name) {
@@ -106,7 +106,8 @@ json Bridge::RealignMenuFoods(const std::string& name) {
   std::string trimmed = models::TrimSpace(name);
   models::Menu* menu = findMenuLocked(trimmed);
   if (menu == nullptr) return APIError(errkey::kMenuNotFound, {{"name", trimmed}});
-  loadedVersion_.reset();  // the menu changes in place: the next call reloads, even if the write fails
+  menusVersion_.reset();  // the menu changes in place: the next call reloads, even if the write fails
+  menusText_.Clear();
   int realigned = models::RealignFoodsFromCatalog(menu, foods_);
   models::PruneFoods(*menu);
   if (auto saved = store_->SaveMenu(*menu); !saved) return GenericError(saved.error().message);

@@ -10,14 +10,14 @@ using K = ParamKind;
 // Wraps an operation that cannot fail (its failures are result texts) as a table handler.
 template <class F>
 OperationHandler ok(F f) {
-  return [f](const CallArgs& a) -> Result<json> { return json(f(a)); };
+  return [f](const CallArgs& a) -> Result<Answer> { return Answer(f(a)); };
 }
 
 }  // namespace
 
 std::vector<ScriptOperation> ScriptAPI(Bridge& b) {
   return {
-      {"get_foods", {}, ok([&b](const CallArgs&) { return b.GetFoods(); })},
+      {"get_foods", {}, [&b](const CallArgs&) { return b.GetFoods(); }},
       {"get_nations", {}, ok([&b](const CallArgs&) { return b.GetNations(); })},
       {"get_display_language_options", {K::kText, K::kText}, ok([&b](const CallArgs& a) {
          return b.GetDisplayLanguageOptions(a.Text(0), a.Text(1));
@@ -34,7 +34,7 @@ std::vector<ScriptOperation> ScriptAPI(Bridge& b) {
          return b.CompleteLanguagePrompt(a.Text(0));
        })},
       {"get_meal_types", {}, ok([&b](const CallArgs&) { return b.GetMealTypes(); })},
-      {"get_menus", {}, ok([&b](const CallArgs&) { return b.GetMenus(); })},
+      {"get_menus", {}, [&b](const CallArgs&) { return b.GetMenus(); }},
       {"get_menu", {K::kText}, ok([&b](const CallArgs& a) { return b.GetMenu(a.Text(0)); })},
       {"save_food", {K::kObject, K::kText}, ok([&b](const CallArgs& a) {
          return b.SaveFood(a.Object(0), a.Text(1));

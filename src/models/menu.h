@@ -62,6 +62,8 @@ struct Menu {
   std::chrono::year_month_day MenuDate{};  // only the calendar date matters
   std::map<MealType, std::vector<MealItem>> Meals{};
   std::vector<FoodItem> Foods{};
+
+  bool operator==(const Menu&) const = default;
 };
 
 // Today's date in local time.

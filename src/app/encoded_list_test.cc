@@ -1,0 +1,100 @@
+#include "app/encoded_list.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane::app {
+namespace {
+
+struct Item {
+  std::string key;
+  std::string value;
+  bool operator==(const Item&) const = default;
+};
+
+const std::string& keyOf(const Item& i) { return i.key; }
+
+// Encodes items and counts how many it encoded.
+struct Encoder {
+  int calls = 0;
+  nlohmann::json operator()(const Item& i) {
+    ++calls;
+    return {{"k", i.key}, {"v", i.value}};
+  }
+};
+
+// What a fresh encoding of `items` gives.
+std::string fresh(const std::vector<Item>& items) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& i : items) out.push_back({{"k", i.key}, {"v", i.value}});
+  return out.dump();
+}
+
+TEST(EncodedList, EncodesOnlyWhatChangedAndStaysExact) {
+  const std::vector<Item> first{{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}};
+  EncodedList list;
+  list.Carry(std::vector<Item>{}, first, keyOf);
+  Encoder enc;
+  auto text = list.Text(first, std::ref(enc));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(**text, fresh(first));
+  EXPECT_EQ(enc.calls, 4);
+
+  // Unchanged: the same text, nothing encoded.
+  auto again = list.Text(first, std::ref(enc));
+  EXPECT_EQ(again->get(), text->get());
+  EXPECT_EQ(enc.calls, 4);
+
+  struct Case {
+    const char* what;
+    std::vector<Item> next;
+    int encoded;
+  };
+  const Case cases[] = {
+      {"one value changed", {{"a", "1"}, {"b", "X"}, {"c", "3"}, {"d", "4"}}, 1},
+      {"reordered, one gone, one added", {{"d", "4"}, {"e", "5"}, {"a", "1"}, {"c", "3"}}, 1},
+      {"a key reused with another value", {{"d", "4"}, {"e", "6"}, {"a", "1"}, {"c", "3"}}, 1},
+      {"duplicate keys", {{"a", "1"}, {"a", "1"}, {"c", "3"}}, 0},
+      {"emptied", {}, 0},
+      {"refilled", {{"a", "1"}}, 1},
+  };
+  std::vector<Item> current = first;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    list.Carry(current, c.next, keyOf);
+    current = c.next;
+    enc.calls = 0;
+    auto t = list.Text(current, std::ref(enc));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(**t, fresh(current));
+    EXPECT_EQ(enc.calls, c.encoded);
+  }
+
+  // Two replacements before the next Text still reuse what the first list had.
+  list.Carry(current, std::vector<Item>{{"a", "1"}, {"z", "0"}}, keyOf);
+  list.Carry(std::vector<Item>{{"a", "1"}, {"z", "0"}}, std::vector<Item>{{"z", "0"}, {"a", "1"}}, keyOf);
+  enc.calls = 0;
+  EXPECT_EQ(**list.Text(std::vector<Item>{{"z", "0"}, {"a", "1"}}, std::ref(enc)), fresh({{"z", "0"}, {"a", "1"}}));
+  EXPECT_EQ(enc.calls, 1);
+
+  list.Clear();
+  enc.calls = 0;
+  EXPECT_EQ(**list.Text(std::vector<Item>{{"z", "0"}, {"a", "1"}}, std::ref(enc)), fresh({{"z", "0"}, {"a", "1"}}));
+  EXPECT_EQ(enc.calls, 2);
+}
+
+TEST(EncodedList, TextThatIsNotUTF8FailsAndKeepsTheLastGoodText) {
+  EncodedList list;
+  Encoder enc;
+  const std::vector<Item> good{{"a", "1"}};
+  ASSERT_TRUE(list.Text(good, std::ref(enc)));
+  const std::vector<Item> bad{{"a", "1"}, {"b", "\xff"}};
+  list.Carry(good, bad, keyOf);
+  auto failed = list.Text(bad, std::ref(enc));
+  ASSERT_FALSE(failed);
+  EXPECT_NE(failed.error().message.find("UTF-8"), std::string::npos);
+  list.Carry(bad, good, keyOf);
+  EXPECT_EQ(**list.Text(good, std::ref(enc)), fresh(good));
+}
+
+}  // namespace
+}  // namespace corvane::app
