@@ -29,6 +29,11 @@ Result<std::unique_ptr<Bridge>> Bridge::New(bool debug, std::function<void()> cl
   return bridge;
 }
 
+void Bridge::WarmUp() {
+  (void)GetFoods();
+  (void)GetMenus();
+}
+
 Result<void> Bridge::refreshLocked(storage::Folders folders) {
   if (!store_) return Fail("storage is not open");
   // A look at the folders first: what no file changed in since its last load is current.

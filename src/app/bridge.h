@@ -30,6 +30,10 @@ class Bridge {
   // foods, then menus. Any failure is returned and nothing stays open.
   static Result<std::unique_ptr<Bridge>> New(bool debug, std::function<void()> closeSplash = {});
 
+  // Encodes both lists as the page will first ask for them, so its first calls answer at once (run
+  // while the web view starts). Failures are left for the calls to meet.
+  void WarmUp();
+
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
   ~Bridge();

@@ -95,9 +95,13 @@ Result<void> RunGUI(bool debug) {
 
   // Declared before the clean-ups, so they outlive them: clean-ups may refer to them.
   std::unique_ptr<WebView> view;
+  std::thread warmUp;
   Cleanups cleanups;
   // A call still running after the road ends finds no window rather than a destroyed one.
   cleanups.Add([sharedBridge] { sharedBridge->SetWindow(nullptr); });
+  // The lists the page asks for first are encoded while the window and the web view start.
+  warmUp = std::thread([sharedBridge] { sharedBridge->WarmUp(); });
+  cleanups.Add([&warmUp] { warmUp.join(); });
   const std::function<void()> closeSplash = ShowStartupSplashPlaced(placement);
   window->SetCloseSplash(closeSplash);
   cleanups.Add(closeSplash);
