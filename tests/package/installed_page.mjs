@@ -6,6 +6,8 @@
 //   node installed_page.mjs --binary PATH --data-dir DIR --wm-class CLASS --foods N --menus N
 //                           [--screenshot FILE]
 //
+// --foods and --menus are the numbers of food and menu files that prepare-data left in DIR.
+//
 // --screenshot also saves a picture of the home view (the one the AppStream metainfo shows).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -42,13 +44,18 @@ try {
   await driver.wait(async () => !(await shown(driver, 'languagePromptModal')), 5000, 'the prompt stayed open');
 
   assert.equal(await driver.executeScript("return getComputedStyle(document.getElementById('homeView')).display !== 'none'"), true);
-  // The tiles count what the data folder holds ("172 foods · ...", "5 menus · ...").
+  // The tiles count what the data folder holds ("172 foods · ...", "5 menus · ..."): every menu, and
+  // the foods of the working nations (and those without nations), so some of the food files.
   const counted = {};
   for (const [what, id] of [['foods', 'homeFoodsMeta'], ['menus', 'homeMenusMeta']]) {
-    const text = await driver.findElement(By.id(id)).getText();
-    counted[what] = text;
-    assert.equal(text.match(/^\d+/)?.[0], opts[what], `the ${what} tile says ${JSON.stringify(text)}`);
+    counted[what] = await driver.findElement(By.id(id)).getText();
+    counted[`${what}Number`] = Number(counted[what].match(/^\d+/)?.[0]);
   }
+  assert.equal(counted.menusNumber, Number(opts.menus), `the menus tile says ${JSON.stringify(counted.menus)}`);
+  assert.ok(
+    counted.foodsNumber > 0 && counted.foodsNumber <= Number(opts.foods),
+    `the foods tile says ${JSON.stringify(counted.foods)} of ${opts.foods} food files`,
+  );
 
   const settingsFile = path.join(opts['data-dir'], 'CorvaneMealPlanner.settings.json');
   const settings = JSON.parse(fs.readFileSync(settingsFile, 'utf8'));
