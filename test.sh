@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (C++ unit tests, then end-to-end tests).
+# Installs what is missing, builds, and runs every test (C++ unit tests, end-to-end tests, the package).
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/setup.sh"
@@ -24,5 +24,9 @@ if cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDeb
 else
   status=1
 fi
+
+# Builds the .deb, validates it, installs it, runs it as an ordinary user and removes it again.
+echo "== Debian package"
+"$root/tests/package/check_package.sh" "$root/build" || status=1
 
 exit $status

@@ -14,6 +14,9 @@ DEB_PACKAGES=(
   # Fonts for every script the food names and the interface use (Latin, Cyrillic, Arabic,
   # Devanagari, Chinese and Japanese) and the flags of the language prompt.
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+  # Building and checking the Debian package (tests/package/check_package.sh): dpkg-shlibdeps and
+  # file for CPack, the validators, man for the manual page and xprop for the window class.
+  dpkg-dev file lintian desktop-file-utils appstream man-db x11-utils
 )
 
 sudo_cmd=()

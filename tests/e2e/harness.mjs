@@ -90,23 +90,33 @@ function isAlive(pid) {
   }
 }
 
+// A process may end between the look and the signal; that is the end we wanted.
+function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch (err) {
+    if (err.code !== 'ESRCH') throw err;
+  }
+}
+
 async function endProcess(pid) {
   if (!isAlive(pid)) return;
-  process.kill(pid, 'SIGTERM');
+  signal(pid, 'SIGTERM');
   for (let i = 0; i < 50 && isAlive(pid); i++) await sleep(100);
-  if (isAlive(pid)) process.kill(pid, 'SIGKILL');
+  if (isAlive(pid)) signal(pid, 'SIGKILL');
 }
 
 // Starts the program through WebKitWebDriver. Options: args (program arguments), automation
 // (false leaves CORVANE_AUTOMATION unset), startLimitMs, appDir (a prepared application folder),
-// firstRun (a fresh folder without the settings file that marks the language as chosen).
+// firstRun (a fresh folder without the settings file that marks the language as chosen), binary
+// (a program that stays where it is, such as an installed one: no application folder is made).
 export async function startSession(options = {}) {
-  const appDir = options.appDir || makeAppDir();
+  const appDir = options.appDir || (options.binary ? null : makeAppDir());
   // A fresh folder starts past the first-run language prompt unless the test is about a first run.
-  if (!options.appDir && !options.firstRun) {
+  if (!options.appDir && !options.binary && !options.firstRun) {
     fs.writeFileSync(path.join(appDir, `${programName}.settings.json`), JSON.stringify({ language_prompt_done: true }));
   }
-  const binary = path.join(appDir, programName);
+  const binary = options.binary || path.join(appDir, programName);
   const port = await freePort();
   const env = { ...process.env };
   delete env.CORVANE_AUTOMATION;
@@ -123,10 +133,10 @@ export async function startSession(options = {}) {
     driver: null,
     driverProcess,
     driverErrors: () => driverErrors,
-    logPath: path.join(appDir, `${programName}.startup.log`),
+    logPath: appDir ? path.join(appDir, `${programName}.startup.log`) : null,
     // The start-up log's messages (timestamps removed).
     logLines() {
-      if (!fs.existsSync(this.logPath)) return [];
+      if (!this.logPath || !fs.existsSync(this.logPath)) return [];
       return fs
         .readFileSync(this.logPath, 'utf8')
         .split('\n')
@@ -144,7 +154,7 @@ export async function startSession(options = {}) {
       }
       for (const pid of programs) await endProcess(pid);
       await endProcess(driverProcess.pid);
-      if (!options.keepAppDir) fs.rmSync(appDir, { recursive: true, force: true });
+      if (appDir && !options.keepAppDir) fs.rmSync(appDir, { recursive: true, force: true });
     },
   };
 
