@@ -3,6 +3,8 @@
 // listing and stat-ing the two folders, reading every file whole, and the page's JSON.parse of
 // each answer. Run by hand under a display (it takes a few minutes):
 //   xvfb-run -a node bench/webview_bench.mjs [foods menus]
+//   xvfb-run -a node bench/webview_bench.mjs memory [rounds]   (resident memory over rounds of
+//                                                              every operation, at 10,000 foods)
 // Figures are medians of several rounds, in milliseconds; peak memory is the program's VmHWM.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -110,8 +112,59 @@ async function measure(foods, menus) {
   }
 }
 
-const sizes = process.argv.length > 3 ? [[Number(process.argv[2]), Number(process.argv[3])]] : [[177, 5], [10000, 1000]];
+function rssMiB(pid) {
+  const m = /VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
+  return Number(m[1]) / 1024;
+}
+
+// Every operation that reads or writes the catalogue and the menus, once per round, on a menu and
+// a food of their own; the program's resident memory after chosen rounds.
+const ROUND_SCRIPT = `
+  const done = arguments[arguments.length - 1];
+  const api = window.pywebview.api;
+  (async () => {
+    const foods = await api.get_foods();
+    const menus = await api.get_menus();
+    const food = Object.assign({}, foods[0], { id: '' , name_en: 'Bench food' });
+    food.id = await api.save_food(food, '');
+    await api.save_food(Object.assign({}, food, { kcal: 7 }), food.id);
+    const menu = await api.get_menu(menus[0].name);
+    menu.name = 'Bench menu';
+    await api.save_menu(menu, '', true);
+    await api.realign_menu_foods('Bench menu');
+    await api.get_menus();
+    await api.delete_menu('Bench menu');
+    await api.delete_food(food.id);
+    await api.get_foods();
+    await api.get_ui_strings('en', '');
+    done('ok');
+  })().catch((e) => done(String(e)));`;
+
+async function measureMemory(rounds) {
+  const dir = makeDataFolder(10000, 1000);
+  const session = await startSession({ appDir: dir });
+  try {
+    await waitForReady(session.driver, 120000);
+    await session.driver.manage().setTimeouts({ script: 600000 });
+    const pid = programPid(dir);
+    const marks = new Set([1, 2, 5, 10, 25, 50, 75, 100, rounds]);
+    console.log(`resident memory over ${rounds} rounds of every operation, 10000 foods, 1000 menus (MiB)`);
+    for (let round = 1; round <= rounds; round++) {
+      const result = await session.driver.executeAsyncScript(ROUND_SCRIPT);
+      if (result !== 'ok') throw new Error(result);
+      if (marks.has(round)) console.log(`  after round ${String(round).padStart(4)}   RSS ${f(rssMiB(pid)).padStart(7)}   peak ${f(peakRssMiB(pid)).padStart(7)}`);
+    }
+  } finally {
+    await session.end();
+  }
+}
+
 const f = (n) => (Number.isFinite(n) ? n.toFixed(1) : '-');
+if (process.argv[2] === 'memory') {
+  await measureMemory(Number(process.argv[3] || 100));
+  process.exit(0);
+}
+const sizes = process.argv.length > 3 ? [[Number(process.argv[2]), Number(process.argv[3])]] : [[177, 5], [10000, 1000]];
 for (const [foods, menus] of sizes) {
   const r = await measure(foods, menus);
   const p = r.page;

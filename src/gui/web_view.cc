@@ -44,7 +44,7 @@ struct WebView::Shared {
   // leading U+0001, which no JSON text has.
   void Answer(const std::string& seq, app::CallResult result) {
     if (result.json.size() >= kLargeAnswerBytes) {
-      if (auto path = uiserver::LargeAnswers().Put(result.json)) {
+      if (auto path = uiserver::LargeAnswers().Put(std::move(result.json))) {
         result.json = "\x01" + *path;
       }
     }

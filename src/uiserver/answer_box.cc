@@ -22,7 +22,7 @@ std::optional<std::string> randomKey() {
 
 }  // namespace
 
-std::optional<std::string> AnswerBox::Put(std::string body) {
+std::optional<std::string> AnswerBox::Put(std::string&& body) {
   auto key = randomKey();
   if (!key) return std::nullopt;
   std::lock_guard lock(mu_);

@@ -21,9 +21,9 @@ class AnswerBox {
   // The path prefix under which the page server serves the box.
   static constexpr const char* kPathPrefix = "/__answers/";
 
-  // Keeps `body` and gives the path the page fetches it from, or nothing when no page server is
-  // serving the box (then the caller answers the usual way).
-  std::optional<std::string> Put(std::string body);
+  // Takes `body` and gives the path the page fetches it from, or nothing when no page server is
+  // serving the box (then `body` is left as it was, for the caller to answer the usual way).
+  std::optional<std::string> Put(std::string&& body);
   // The body under `path`, removed from the box; nothing when unknown, taken or expired.
   std::optional<std::string> Take(const std::string& path);
   // Whether a page server serves the box (set while one runs).
