@@ -62,6 +62,7 @@ try {
     times.bare.push(await timeUntil(bare, [blankUrl], {}, (out) => out.includes('shown')));
     for (const [name, dir] of folders) {
       const program = path.join(dir, programName);
+      fs.rmSync(path.join(dir, `${programName}.startup.log`), { force: true });
       times[name].push(await timeUntil(program, [], { cwd: dir }, revealed(dir)));
     }
   }
