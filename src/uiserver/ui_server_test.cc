@@ -291,7 +291,11 @@ TEST_F(UIServerTest, AnswersOnlyItsOwnHostAndLogsTheOthers) {
     const std::string answer = readAnswer(fd);
     ::close(fd);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + std::to_string(c.status))) << answer.substr(0, 80);
-    if (c.status == 421) EXPECT_EQ(answer.find("<!DOCTYPE"), std::string::npos) << "the page leaked";
+    if (c.status == 421) {
+      EXPECT_EQ(answer.find("fixture page"), std::string::npos) << "the page leaked";
+    } else {
+      EXPECT_NE(answer.find("fixture page"), std::string::npos) << answer;
+    }
   }
   const auto lines = logLines();
   ASSERT_EQ(lines.size(), 5u);
