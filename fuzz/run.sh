@@ -17,6 +17,9 @@ declare -A seeds=(
   [fuzz_command_line]="$root/fuzz/seeds/command_line"
 )
 
+# Stack traces with function names and lines, when a symbolizer is installed.
+if command -v llvm-symbolizer >/dev/null 2>&1; then export ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer)"; fi
+
 status=0
 mkdir -p "$build/fuzz-crashes"
 for target in fuzz_food_file fuzz_menu_file fuzz_settings fuzz_locale fuzz_nations fuzz_call_args fuzz_command_line; do
