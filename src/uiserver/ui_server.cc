@@ -200,7 +200,6 @@ struct ServerRun {
 httplib::Server::HandlerResponse screen(const ServerRun& run, const httplib::Request& req,
                                         httplib::Response& res) {
   res.set_header("Content-Security-Policy", kContentSecurityPolicy);
-  res.set_header("X-Content-Type-Options", "nosniff");
   const std::string host = req.get_header_value("Host");
   if (host == run.host) return httplib::Server::HandlerResponse::Unhandled;
   if (run.log) {
