@@ -28,10 +28,11 @@ else
 fi
 
 # The unit tests that need no display again under AddressSanitizer and UndefinedBehaviorSanitizer, in a
-# build folder of their own (the desktop parts and the benchmarks are left out there).
+# build folder of their own (the desktop parts and the benchmarks are left out there, and its program
+# goes to an application folder of its own, never over dist/).
 echo "== AddressSanitizer + UBSan: unit tests"
 if cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_ASAN=ON \
-      -DCORVANE_DESKTOP=OFF -DCORVANE_BENCHMARKS=OFF >/dev/null &&
+      -DCORVANE_DESKTOP=OFF -DCORVANE_BENCHMARKS=OFF -DCORVANE_DIST_DIR="$root/build-asan/dist" >/dev/null &&
     cmake --build "$root/build-asan" -j2; then
   ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$root/build-asan" --output-on-failure -j2 || status=1
@@ -43,7 +44,7 @@ fi
 echo "== Fuzzing (smoke)"
 if cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON \
       -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-      -DCORVANE_DESKTOP=OFF -DCORVANE_BENCHMARKS=OFF >/dev/null &&
+      -DCORVANE_DESKTOP=OFF -DCORVANE_BENCHMARKS=OFF -DCORVANE_DIST_DIR="$root/build-fuzz/dist" >/dev/null &&
     cmake --build "$root/build-fuzz" -j2 --target corvane_fuzzers; then
   "$root/fuzz/run.sh" "$root/build-fuzz" "${CORVANE_FUZZ_SECONDS:-20}" || status=1
 else
