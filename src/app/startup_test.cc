@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+constexpr bool kDesktopBuild = CORVANE_DESKTOP_BUILD;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -206,8 +207,13 @@ TEST_F(StartupTest, CommandLineErrorsEndWithStatusOneAndNoUsage) {
       {{"--verbose"}, "", "unknown flag: --verbose", false},
       {{"-x"}, "", "unknown shorthand flag: 'x' in -x", false},
       {{"prepare-data", "foo"}, "", "unknown command \"foo\" for \"CorvaneMealPlanner prepare-data\"", false},
-      // The copied program has no web-view library beside it: the GUI road fails to make its window.
-      {{}, "", "failed to create webview window: webview: failed to load native library: ", false},
+      // The copied program has no web-view library beside it: the GUI road fails to make its window
+      // (a build without the desktop parts, such as the sanitizer build, has no window at all).
+      {{},
+       "",
+       kDesktopBuild ? "failed to create webview window: webview: failed to load native library: "
+                     : "the desktop window is not available in this build",
+       false},
       {{"prepare-data"}, "installed", "parse ", false},
   };
   for (const Case& c : cases) {
