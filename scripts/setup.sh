@@ -11,6 +11,9 @@ DEB_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth webkit2gtk-driver xdotool
   python3 iso-codes
+  # The fuzz targets: clang 16 (the first of Debian 12's that builds our std::expected code) and its
+  # libFuzzer and sanitizer runtimes.
+  clang-16 libclang-rt-16-dev
   # Fonts for every script the food names and the interface use (Latin, Cyrillic, Arabic,
   # Devanagari, Chinese and Japanese) and the flags of the language prompt.
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji

@@ -18,7 +18,7 @@ struct CallResult {
 };
 
 // Handles one call: `argsJson` is the JSON array of the call's arguments as the page sent them.
-// Called on a worker thread of its own; must be safe to run concurrently with other calls.
+// Called on one of the call workers; must be safe to run concurrently with other calls.
 using CallHandler = std::function<CallResult(std::string_view argsJson)>;
 
 struct BoundOperation {

@@ -1,13 +1,14 @@
 // The Bridge: construction and the reload of the catalogue and the menus.
 #include "app/bridge.h"
 
+#include "app/log.h"
 #include "apppaths/paths.h"
 
 namespace corvane::app {
 
 Bridge::Bridge(std::string settingsPath, std::unique_ptr<storage::Store> store, bool debug,
                std::function<void()> closeSplash)
-    : repo_(std::move(settingsPath)),
+    : repo_(std::move(settingsPath), [](const std::string& line) { LogStartup(line); }),
       store_(std::move(store)),
       debug_(debug),
       closeSplash_(std::move(closeSplash)) {}

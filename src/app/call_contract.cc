@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "base/json_read.h"
+
 namespace corvane::app {
 namespace {
 
@@ -84,12 +86,9 @@ const nlohmann::json* CallArgs::Object(size_t i) const {
 }
 
 Result<CallArgs> DecodeArguments(std::string_view argsJson, const std::vector<ParamKind>& params) {
-  json array;
-  try {
-    array = json::parse(argsJson);
-  } catch (const json::exception& e) {
-    return Fail(Error(e.what()));
-  }
+  auto parsed = ParseJson(argsJson);
+  if (!parsed) return Fail(parsed.error());
+  json array = std::move(*parsed);
   if (array.is_null()) array = json::array();  // "null" is an empty argument list
   if (!array.is_array()) return Fail(wrongKind(array, "argument array"));
   if (array.size() != params.size()) return Fail("function arguments mismatch");

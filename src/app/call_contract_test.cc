@@ -49,6 +49,11 @@ TEST(CallContractTest, RefusesCallsThatDoNotFit) {
       {R"({"a": 1})", {}, "json: cannot unmarshal object"},
       {"[1,", {ParamKind::kAny}, "parse error"},
   };
+  // Too deep to be any of the page's values: refused before anything walks it.
+  const std::string deep = "[" + std::string(200000, '[') + std::string(200000, ']') + "]";
+  CallResult tooDeep = InvokeOperation(echoOp({ParamKind::kAny}), deep);
+  EXPECT_EQ(tooDeep.status, -1);
+  EXPECT_EQ(json::parse(tooDeep.json).get<std::string>(), "JSON nested deeper than 128 levels");
   for (const auto& c : cases) {
     CallResult r = InvokeOperation(echoOp(c.kinds), c.args);
     EXPECT_EQ(r.status, -1) << c.args;

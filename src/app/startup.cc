@@ -10,11 +10,26 @@
 
 #include "app/crash.h"
 #include "app/log.h"
+#include "apppaths/data_folder_lock.h"
 #include "apppaths/paths.h"
 #include "cmdhelp/command.h"
 
 namespace corvane::app {
 namespace {
+
+// Takes this run's data folder for the rest of the process, before anything is written there. A
+// folder that another instance is using is refused with a message the user understands, and nothing
+// of it is touched: two instances would hand out the same ids and undo each other's settings.
+Result<void> lockDataFolder() {
+  auto locked = apppaths::HoldDataFolderLock();
+  if (locked) return {};
+  LogStartupf("data folder lock: %s", locked.error().message);
+  if (apppaths::DataFolderLock::IsHeldElsewhere(locked.error())) {
+    return Fail(Error(fmt::format("{} is already running: {}", CurrentMeta().Name, locked.error().message),
+                      locked.error().code));
+  }
+  return locked;
+}
 
 void reportFatal(const Hooks& hooks, const std::string& message) {
   if (hooks.reportFatal) {
@@ -30,12 +45,15 @@ std::unique_ptr<cmdhelp::Command> newRootCmd(const Hooks& hooks, bool& debug) {
   root->BoolVar(&debug, "debug", "", "", false, "Enable webview developer tools");
   root->SetRun([&hooks, &debug](cmdhelp::Command&) -> Result<void> {
     if (!hooks.runGUI) return Fail("the desktop window is not available in this build");
+    if (auto locked = lockDataFolder(); !locked) return locked;
     return hooks.runGUI(debug);
   });
   root->AddCommand(
       "prepare-data",
       "Create data folders and expand FoodTemplates.7z / MenuTemplates.7z into Foods/Menus if missing",
       [](cmdhelp::Command& cmd) -> Result<void> {
+        // Preparing seeds and migrates: not while a running instance owns the folder.
+        if (auto locked = lockDataFolder(); !locked) return locked;
         auto dataDir = apppaths::PrepareDataDirectories();
         if (!dataDir) return Fail(dataDir.error());
         cmd.Out() << *dataDir << "\n" << std::flush;

@@ -1,5 +1,6 @@
 // A stand-in for the desktop program: the real entry point with hooks chosen by CORVANE_PROBE, so
-// the start-up tests can drive what the GUI road does (succeed, fail, throw, crash, log from threads).
+// the start-up tests can drive what the GUI road does (succeed, fail, throw, crash, log from threads,
+// stay running).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,13 @@ int main(int argc, char** argv) {
     if (mode == "fail") return Fail("failed to create webview window: no display");
     if (mode == "throw") probe::probeExplode();
     if (mode == "segv") std::raise(SIGSEGV);
+    if (mode == "hold") {
+      // Stays on the GUI road (holding whatever the road holds) until standard input ends.
+      std::printf("held\n");
+      std::fflush(stdout);
+      while (std::getchar() != EOF) {
+      }
+    }
     if (mode == "threads") {
       std::vector<std::thread> threads;
       for (int t = 0; t < 8; ++t) {

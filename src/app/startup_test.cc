@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+constexpr bool kDesktopBuild = CORVANE_DESKTOP_BUILD;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -206,8 +207,13 @@ TEST_F(StartupTest, CommandLineErrorsEndWithStatusOneAndNoUsage) {
       {{"--verbose"}, "", "unknown flag: --verbose", false},
       {{"-x"}, "", "unknown shorthand flag: 'x' in -x", false},
       {{"prepare-data", "foo"}, "", "unknown command \"foo\" for \"CorvaneMealPlanner prepare-data\"", false},
-      // The copied program has no web-view library beside it: the GUI road fails to make its window.
-      {{}, "", "failed to create webview window: webview: failed to load native library: ", false},
+      // The copied program has no web-view library beside it: the GUI road fails to make its window
+      // (a build without the desktop parts, such as the sanitizer build, has no window at all).
+      {{},
+       "",
+       kDesktopBuild ? "failed to create webview window: webview: failed to load native library: "
+                     : "the desktop window is not available in this build",
+       false},
       {{"prepare-data"}, "installed", "parse ", false},
   };
   for (const Case& c : cases) {
@@ -305,6 +311,69 @@ TEST_F(StartupTest, DesktopRoadOutcomes) {
   EXPECT_THAT(std::vector<std::string>(messages.end() - 3, messages.end()),
               ElementsAre("execute error: failed to create webview window: no display",
                           "reported: failed to create webview window: no display", "main exit"));
+}
+
+// Every file under `dir` with its size and modification time, the start-up log left out.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.path().filename() == "CorvaneMealPlanner.startup.log") continue;
+    std::string state = entry.is_directory() ? "dir" : std::to_string(entry.file_size());
+    state += " " + std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
+    out[fs::relative(entry.path(), dir).string()] = state;
+  }
+  return out;
+}
+
+TEST_F(StartupTest, ASecondInstanceOnTheSameDataFolderSaysSoAndTouchesNothing) {
+  const fs::path app = dir_ / "app";
+  std::ofstream(app / "CorvaneMealPlanner.settings.json") << "{\"display_language\": \"it\"}\n";
+  // The first instance: the stand-in on the GUI road, holding the folder until its input ends.
+  int toChild[2];
+  int fromChild[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(fromChild), 0);
+  const pid_t first = ::fork();
+  if (first == 0) {
+    ::dup2(toChild[0], 0);
+    ::dup2(fromChild[1], 1);
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    ::unsetenv("DISPLAY");
+    ::setenv("CORVANE_PROBE", "hold", 1);
+    ::execl(probe_.c_str(), probe_.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  char held[8] = "";
+  ASSERT_EQ(::read(fromChild[0], held, 5), 5);
+  ASSERT_EQ(std::string(held, 5), "held\n");
+  EXPECT_TRUE(fs::exists(app / "CorvaneMealPlanner.lock"));
+  const auto before = Snapshot(app);
+
+  const std::string running = "Corvane Meal Planner is already running: the data folder " + app.string() +
+                              " is in use by another running instance";
+  RunResult prepare = RunProgram(program_, {"prepare-data"}, env_);
+  EXPECT_EQ(prepare.status, 1);
+  EXPECT_THAT(prepare.err, HasSubstr("Error: " + running + "\n"));
+  EXPECT_THAT(prepare.out, IsEmpty());
+  RunResult second = RunProgram(probe_, {}, {{"CORVANE_PROBE", "ok"}});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_THAT(second.err, HasSubstr("REPORTED: " + running + "\n"));
+  EXPECT_THAT(Messages(), ::testing::Contains("execute error: " + running));
+  EXPECT_THAT(Messages(), ::testing::Not(::testing::Contains("gui debug=false")));
+  EXPECT_EQ(Snapshot(app), before) << "the second instance changed the data folder";
+
+  // Once the first instance has ended, the folder is free again.
+  ::close(toChild[1]);
+  ::close(fromChild[0]);
+  int wstatus = 0;
+  ASSERT_EQ(::waitpid(first, &wstatus, 0), first);
+  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+  RunResult after = RunProgram(program_, {"prepare-data"}, env_);
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_TRUE(fs::is_directory(app / "Foods"));
 }
 
 TEST_F(StartupTest, FatalSignalLeavesAPanicEntry) {

@@ -18,6 +18,7 @@
 
 #include "apppaths/migrate.h"
 #include "base/fileio.h"
+#include "base/json_read.h"
 #include "base/trim.h"
 #include "seed/seed.h"
 
@@ -139,12 +140,9 @@ std::optional<std::string> executablePath() {
 
 // The mode written in a deployment file's content, or the parser's error.
 ModeResult parseDeployment(const std::string& path, const std::string& content) {
-  nlohmann::ordered_json doc;
-  try {
-    doc = nlohmann::ordered_json::parse(content);
-  } catch (const nlohmann::json::exception& e) {
-    return {"portable", Error(fmt::format("parse {}: {}", path, e.what()))};
-  }
+  auto parsed = ParseJson<nlohmann::ordered_json>(content);
+  if (!parsed) return {"portable", Error(fmt::format("parse {}: {}", path, parsed.error().message))};
+  const nlohmann::ordered_json& doc = *parsed;
   if (doc.is_null()) return {"portable", std::nullopt};
   if (!doc.is_object()) {
     return {"portable",

@@ -80,6 +80,8 @@ TEST_F(PathsTest, DeploymentFileDecidesTheModeAndTheDataFolder) {
       {"number value", R"({"deployment": 5})", "portable", true},
       {"top-level string", R"("installed")", "portable", true},
       {"top-level array", R"(["installed"])", "portable", true},
+      {"nested a million deep", R"({"x": )" + std::string(1000000, '[') + std::string(1000000, ']') + "}",
+       "portable", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

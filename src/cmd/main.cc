@@ -5,9 +5,9 @@
 #include "cmd/program_hooks.h"
 
 int main(int argc, char** argv) {
-  // Every page call runs on a thread of its own; with the default of one malloc arena per thread,
-  // the large answers of a big catalogue leave memory spread over many arenas that is never given
-  // back. Two arenas keep the footprint near what the data needs.
+  // Page calls run on several worker threads; with the default of one malloc arena per thread, the
+  // large answers of a big catalogue leave memory spread over many arenas that is never given back.
+  // Two arenas keep the footprint near what the data needs.
   mallopt(M_ARENA_MAX, 2);
   // Large blocks (the encoded lists and answers, megabytes each at 10,000 foods) always get pages
   // of their own, given back when freed. Left to itself, malloc raises this limit after the first

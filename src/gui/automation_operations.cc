@@ -1,6 +1,7 @@
 // Operations that exist only for end-to-end tests, bound when automation is allowed.
 #include "gui/automation_operations.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,20 @@ std::vector<app::BoundOperation> AutomationOperations() {
            const double ms = args[0].is_null() ? 0.0 : args[0].get<double>();
            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
            return app::CallResult{0, json{{"slept", ms}}.dump()};
+         });
+       }},
+      // Waits until a moment of the wall clock (milliseconds since the epoch, at most a minute
+      // ahead), so calls made together all wait until the same moment however late they arrive.
+      {"test_wait_until",
+       [](std::string_view argsJson) {
+         return withArgs(argsJson, 1, [](const json& args) {
+           const auto now = std::chrono::system_clock::now();
+           const double epochMs = args[0].is_null() ? 0.0 : args[0].get<double>();
+           const auto until = std::chrono::system_clock::time_point(
+               std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                   std::chrono::duration<double, std::milli>(epochMs)));
+           std::this_thread::sleep_until(std::min(until, now + std::chrono::minutes(1)));
+           return app::CallResult{0, json{{"waited", true}}.dump()};
          });
        }},
   };

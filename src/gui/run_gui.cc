@@ -107,7 +107,7 @@ Result<void> RunGUI(bool debug) {
   cleanups.Add(closeSplash);
   LogStartup("splash shown");
 
-  auto server = uiserver::StartEmbeddedUIServer();
+  auto server = uiserver::StartEmbeddedUIServer([](const std::string& line) { LogStartup(line); });
   if (!server) return Fail(server.error());
   cleanups.Add(server->stop);
   LogStartup(fmt::format("ui server {}", server->url));

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 
+#include "app/call_pool.h"
 #include "gui/webview_library.h"
 #include "uiserver/answer_box.h"
 
@@ -15,9 +15,9 @@ namespace corvane::gui {
 // Answers from this size on reach the page through the page server (see Answer).
 constexpr std::size_t kLargeAnswerBytes = 256 * 1024;
 
-// What the view shares with call threads and the library's callbacks. `mu` guards `handle` and the
-// two tables; it is never held while an operation or a dispatched job runs. Lives as long as the
-// WebView or any call thread still working.
+// What the view shares with the call workers and the library's callbacks. `mu` guards `handle` and
+// the two tables; it is never held while an operation or a dispatched job runs. Owned by the WebView;
+// its destructor ends `calls` (every worker joined) before the rest goes.
 struct WebView::Shared {
   // Handed back by the library to the bind callback: which name was called.
   struct BoundName {
@@ -36,7 +36,9 @@ struct WebView::Shared {
   std::map<std::string, std::pair<std::unique_ptr<BoundName>, app::CallHandler>> bound;
   std::map<std::uint64_t, std::pair<std::unique_ptr<Ticket>, std::function<void()>>> waiting;
   std::uint64_t nextTicket = 0;
-  std::weak_ptr<Shared> weakSelf;
+  // The workers that run the page's calls. Set once at creation; emptied (after draining) by the
+  // view's destructor on the UI thread, after the handle is gone, so late answers are dropped.
+  std::unique_ptr<app::CallPool> calls;
 
   // Sends a call's answer to the page, unless the view is gone. A large answer waits in the page
   // server's answer box and the page fetches it from there: the script channel would copy it
@@ -57,8 +59,8 @@ namespace {
 
 using Shared = WebView::Shared;
 
-// A bound call arrives on the UI thread; the operation runs on a thread of its own so the UI
-// thread never waits for it.
+// A bound call arrives on the UI thread; the operation runs on one of the call workers so the UI
+// thread never waits for it, and a burst of calls waits in their queue instead of making threads.
 void onCall(const char* seq, const char* req, void* arg) {
   auto* bound = static_cast<Shared::BoundName*>(arg);
   Shared& shared = *bound->shared;
@@ -69,10 +71,9 @@ void onCall(const char* seq, const char* req, void* arg) {
     if (found == shared.bound.end()) return;
     handler = found->second.second;
   }
-  std::thread([keep = shared.weakSelf.lock(), handler = std::move(handler), seq = std::string(seq),
-               args = std::string(req)] {
-    keep->Answer(seq, handler(args));
-  }).detach();
+  // The workers are joined before `shared` goes, so the job may hold it by reference.
+  shared.calls->Post([&shared, handler = std::move(handler), seq = std::string(seq),
+                      args = std::string(req)] { shared.Answer(seq, handler(args)); });
 }
 
 // A dispatched job, on the UI thread: runs once and is forgotten.
@@ -100,7 +101,7 @@ Result<std::unique_ptr<WebView>> WebView::Create(bool debug, void* parentWindow)
   auto shared = std::make_shared<Shared>();
   shared->api = *api;
   shared->handle = handle;
-  shared->weakSelf = shared;
+  shared->calls = std::make_unique<app::CallPool>(app::CallPool::kPageWorkers);
   return std::unique_ptr<WebView>(new WebView(std::move(shared)));
 }
 
@@ -113,8 +114,11 @@ WebView::~WebView() {
     handle = std::exchange(shared_->handle, nullptr);
     shared_->waiting.clear();
   }
-  // Outside the lock: destroying may run GTK callbacks, and call threads only queue their answers.
+  // Outside the lock: destroying may run GTK callbacks, and call workers only queue their answers.
   shared_->api->webview_destroy(handle);
+  // The calls still queued or running finish (their answers are dropped) and the workers end here.
+  // A call waiting for the UI thread gets its fallback answer: dispatch drops jobs from now on.
+  shared_->calls.reset();
 }
 
 void WebView::Run() { shared_->api->webview_run(shared_->handle); }

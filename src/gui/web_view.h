@@ -16,7 +16,8 @@ class WebView {
   // UI thread. `parentWindow` is a GtkWindow to fill, or null for a window of the view's own.
   static Result<std::unique_ptr<WebView>> Create(bool debug, void* parentWindow);
 
-  // Destroys the view (UI thread). Later dispatches and call answers are dropped.
+  // Destroys the view (UI thread). Later dispatches and call answers are dropped; calls already
+  // made still run to their end before this returns.
   ~WebView();
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
@@ -32,11 +33,11 @@ class WebView {
   void Navigate(const std::string& url);
   // A script for every later document, run before the document's own scripts.
   void Init(const std::string& script);
-  // Makes window.<name> call `handler` on a thread of its own; the answer settles the page's
-  // promise. Fails with "function name already bound" for a name bound before.
+  // Makes window.<name> call `handler` on one of the view's call workers (a few threads, calls
+  // started in order of arrival); the answer settles the page's promise. Fails with "function name already bound" for a name bound before.
   Result<void> Bind(const std::string& name, app::CallHandler handler);
 
-  // Internal state shared with call threads (defined in web_view.cc).
+  // Internal state shared with the call workers (defined in web_view.cc).
   struct Shared;
 
  private:

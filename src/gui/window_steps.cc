@@ -84,7 +84,7 @@ void PersistWindowPlacement(void* window) {
   if (!current) return;
   auto path = apppaths::SettingsFilePath();
   if (!path) return;
-  state::Repository repository(*path);
+  state::Repository repository(*path, [](const std::string& line) { app::LogStartup(line); });
   windowgeom::PersistWindowPlacement(&repository, current);
 }
 

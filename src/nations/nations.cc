@@ -8,6 +8,7 @@
 
 #include "apppaths/paths.h"
 #include "base/fileio.h"
+#include "base/json_read.h"
 #include "embed/embed.h"
 #include "models/text.h"
 
@@ -92,8 +93,9 @@ std::vector<std::string> Catalog::NormalizeNationCodes(const std::vector<std::st
 }
 
 std::vector<Nation> parseNationsJSON(std::string_view text) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_array()) return {};
+  auto parsed = ParseJson(text);
+  if (!parsed || !parsed->is_array()) return {};
+  const nlohmann::json& doc = *parsed;
   std::vector<Nation> out;
   for (const auto& el : doc) {
     if (el.is_null()) continue;

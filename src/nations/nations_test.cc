@@ -24,9 +24,13 @@ TEST(NationsTest, BuiltInCopyHoldsTheIsoTableInItsOrder) {
 }
 
 TEST(NationsTest, UnusableFilesFallBackToTheBuiltInCopy) {
-  for (const char* text : {"", "not json", "[]", "{}", "[1]", "[{\"code\":\"x\",\"name\":\"y\"}]",
-                           "[{\"code\":\"1\",\"name\":\"ok\"}, 5]"}) {
-    EXPECT_EQ(BuildCatalog(std::string(text)).List().size(), 249u) << text;
+  const std::string deep =
+      "[{\"code\":\"1\",\"name\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}]";
+  for (const std::string& text :
+       {std::string(), std::string("not json"), std::string("[]"), std::string("{}"), std::string("[1]"),
+        std::string("[{\"code\":\"x\",\"name\":\"y\"}]"),
+        std::string("[{\"code\":\"1\",\"name\":\"ok\"}, 5]"), deep}) {
+    EXPECT_EQ(BuildCatalog(text).List().size(), 249u) << text.substr(0, 40);
   }
 }
 

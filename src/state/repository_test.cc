@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "base/fileio.h"
 
@@ -89,15 +93,93 @@ TEST_F(RepositoryTest, UpdateKeepsUnknownKeysAndNumbersAndReplacesWholeValues) {
             "}\n");
 }
 
-TEST_F(RepositoryTest, InvalidFileReadsEmptyAndIsReplacedByTheNextUpdate) {
-  for (const char* content :
-       {"[1, 2]", "{\"display_language\": \"it\"", "\"text\"", "42", "null", "", "\xff"}) {
-    writeRaw(content);
-    Repository repo(path_);
-    EXPECT_TRUE(repo.LoadState().empty()) << content;
-    ASSERT_TRUE(repo.UpdateState({{"look_and_feel", "macos"}})) << content;
-    EXPECT_EQ(readRaw(), "{\n  \"look_and_feel\": \"macos\"\n}\n") << content;
+// The files beside the settings file kept from invalid content, by name.
+std::vector<fs::path> keptFiles(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().starts_with("CorvaneMealPlanner.settings.json.invalid-")) {
+      out.push_back(entry.path());
+    }
   }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(RepositoryTest, InvalidFileReadsEmptyAndIsKeptBesideItsReplacement) {
+  const std::string deep =
+      "{\"recent_food_ids\": " + std::string(1000000, '[') + std::string(1000000, ']') + "}";
+  struct Case {
+    std::string content;
+    std::string reason;  // a part of the log line; empty: nothing worth keeping
+  };
+  const Case cases[] = {
+      {"{\"display_language\": \"it\", \"recent_menu_names\": [\"Lun", "parse error"},
+      {"[1, 2]", "the top level is array, not an object"},
+      {"\"text\"", "the top level is string"},
+      {"42", "the top level is number"},
+      {"null", "the top level is null"},
+      {"\xff", "parse error"},
+      {deep, "JSON nested deeper than 128 levels"},
+      {"", ""},
+      {" \n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content.substr(0, 40));
+    for (const auto& kept : keptFiles(dir_)) fs::remove(kept);
+    writeRaw(c.content);
+    std::vector<std::string> log;
+    Repository repo(path_, [&log](const std::string& line) { log.push_back(line); });
+    EXPECT_TRUE(repo.LoadState().empty());
+    EXPECT_TRUE(keptFiles(dir_).empty()) << "reading never writes";
+    ASSERT_TRUE(repo.UpdateState({{"look_and_feel", "macos"}}));
+    EXPECT_EQ(readRaw(), "{\n  \"look_and_feel\": \"macos\"\n}\n");
+    const auto kept = keptFiles(dir_);
+    if (c.reason.empty()) {
+      EXPECT_TRUE(kept.empty());
+      EXPECT_TRUE(log.empty());
+      continue;
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(std::regex_match(kept[0].filename().string(),
+                                 std::regex(R"(CorvaneMealPlanner\.settings\.json\.invalid-\d{8}-\d{6})")))
+        << kept[0];
+    std::ifstream in(kept[0], std::ios::binary);
+    std::stringstream held;
+    held << in.rdbuf();
+    EXPECT_TRUE(held.str() == c.content) << "the kept file holds the old content byte for byte";
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with("settings file " + path_ + " is not valid (")) << log[0];
+    EXPECT_NE(log[0].find(c.reason), std::string::npos) << log[0];
+    EXPECT_TRUE(log[0].ends_with("; kept as " + kept[0].string())) << log[0];
+  }
+}
+
+TEST_F(RepositoryTest, KeptFilesNeverReplaceEachOther) {
+  for (int i = 0; i < 3; ++i) {
+    writeRaw("{broken " + std::to_string(i));
+    ASSERT_TRUE(Repository(path_).UpdateState({{"look_and_feel", "macos"}}));
+  }
+  // Within one second the names take a number; every kept content is still there.
+  const auto kept = keptFiles(dir_);
+  ASSERT_EQ(kept.size(), 3u);
+  std::set<std::string> contents;
+  for (const auto& file : kept) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream held;
+    held << in.rdbuf();
+    contents.insert(held.str());
+  }
+  EXPECT_EQ(contents, (std::set<std::string>{"{broken 0", "{broken 1", "{broken 2"}));
+}
+
+TEST_F(RepositoryTest, InvalidFileThatCannotBeKeptIsNotOverwritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  writeRaw("{broken");
+  fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::remove);
+  auto updated = Repository(path_).UpdateState({{"look_and_feel", "macos"}});
+  ASSERT_FALSE(updated);
+  EXPECT_NE(updated.error().message.find("could not be kept aside, not overwriting it"), std::string::npos);
+  EXPECT_EQ(readRaw(), "{broken");
 }
 
 TEST_F(RepositoryTest, UnreadableFileIsNeverOverwritten) {

@@ -1,6 +1,7 @@
 // The looks catalogue (themes.json, built in).
 #include "themes/looks.h"
 
+#include "base/json_read.h"
 #include "embed/embed.h"
 
 CORVANE_EMBED_DECLARE(themes_catalog)
@@ -59,8 +60,9 @@ ThemesCatalog FallbackThemesCatalog() {
 }
 
 Result<ThemesCatalog> ParseThemesCatalog(std::string_view text) {
-  json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded()) return Fail(std::string("themes catalog: not valid JSON"));
+  auto parsed = ParseJson(text);
+  if (!parsed) return Fail(std::string("themes catalog: not valid JSON"));
+  const json& root = *parsed;
   if (!root.is_object()) return Fail(std::string("themes catalog: not a JSON object"));
   ThemesCatalog c;
   for (auto r :

@@ -28,16 +28,37 @@ namespace corvane::uiserver {
 namespace {
 
 constexpr const char* kHost = "127.0.0.1";
-constexpr time_t kHeaderReadLimitSeconds = 2;
-constexpr time_t kIdleKeepAliveSeconds = 30;
+// A request must arrive whole within this time from its first byte (a deadline per request, not per
+// read: a client sending one byte a second is cut off after it).
+constexpr int kRequestLimitMs = 2000;
+// How long a connection may wait for its next request. Short, since each open connection holds a
+// worker while it waits; the web view simply opens a new connection.
+constexpr int kIdleLimitMs = 5000;
+// More workers than a handful of idle or slow connections can hold, so the page always finds one
+// free. Idle workers cost only their stacks.
+constexpr size_t kWorkers = 48;
+// Pending connections the listener keeps before refusing (the library's default is 5).
+constexpr int kListenBacklog = SOMAXCONN;
+// Where the page may load anything from: its own origin only. Style attributes are allowed (the
+// page sets some in generated rows), and data: images (Bootstrap's style sheet draws its icons so).
+// The web view's own bridge script is a user script, which the policy does not govern.
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+    "font-src 'self' data:; connect-src 'self'; object-src 'none'; base-uri 'self'; form-action 'self'; "
+    "frame-ancestors 'none'";
 
-// A socket stream with the server's read and write limits, for our own connection loop.
+// A socket stream with the server's write limit and a deadline for reading each request, for our own
+// connection loop.
 class LimitedStream final : public httplib::Stream {
  public:
-  LimitedStream(int fd, int readLimitMs, int writeLimitMs)
-      : fd_(fd), readLimitMs_(readLimitMs), writeLimitMs_(writeLimitMs) {}
+  using Clock = std::chrono::steady_clock;
 
-  bool is_readable() const override { return waitFor(POLLIN, readLimitMs_); }
+  LimitedStream(int fd, int writeLimitMs) : fd_(fd), writeLimitMs_(writeLimitMs) {}
+
+  // The next request must be read whole by `deadline`.
+  void SetReadDeadline(Clock::time_point deadline) { deadline_ = deadline; }
+
+  bool is_readable() const override { return waitFor(POLLIN, msLeft()); }
   bool is_writable() const override { return waitFor(POLLOUT, writeLimitMs_); }
   ssize_t read(char* ptr, size_t size) override {
     if (!is_readable()) {
@@ -64,6 +85,10 @@ class LimitedStream final : public httplib::Stream {
   bool ReadTimedOut() const { return readTimedOut_; }
 
  private:
+  int msLeft() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+  }
   bool waitFor(short events, int limitMs) const {
     pollfd pfd{fd_, events, 0};
     int n;
@@ -83,8 +108,8 @@ class LimitedStream final : public httplib::Stream {
   }
 
   int fd_;
-  int readLimitMs_;
   int writeLimitMs_;
+  Clock::time_point deadline_ = Clock::now();
   bool readTimedOut_ = false;
 };
 
@@ -105,13 +130,13 @@ class UIHttpServer final : public httplib::Server {
   bool process_and_close_socket(socket_t sock) override {
     bool ok = track(sock);
     if (ok) {
-      LimitedStream stream(sock, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
-                           static_cast<int>(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
-      const int idleLimitMs = static_cast<int>(keep_alive_timeout_sec_ * 1000);
+      LimitedStream stream(sock, static_cast<int>(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
       for (size_t left = keep_alive_max_count_; left > 0; --left) {
-        // Wait for the next request; an idle connection ends after the keep-alive limit.
+        // Wait for the next request; an idle connection ends after the idle limit. The request's
+        // deadline runs from its first byte.
         pollfd pfd{sock, POLLIN, 0};
-        if (::poll(&pfd, 1, idleLimitMs) <= 0 || isStopping()) break;
+        if (::poll(&pfd, 1, kIdleLimitMs) <= 0 || isStopping()) break;
+        stream.SetReadDeadline(LimitedStream::Clock::now() + std::chrono::milliseconds(kRequestLimitMs));
         bool closed = false;
         ok = process_request(stream, left == 1, closed, nullptr);
         if (!ok || closed || stream.ReadTimedOut()) break;
@@ -147,6 +172,9 @@ class UIHttpServer final : public httplib::Server {
 // `mu` serialises stopping, which may come from any thread and more than once.
 struct ServerRun {
   UIHttpServer server;
+  ServerLog log;
+  std::string host;  // "127.0.0.1:<port>", the only Host a request may name; set before serving
+  int listenFd = -1;
   std::thread loop;
   std::atomic<bool> loopEnded = false;
   std::mutex mu;
@@ -165,6 +193,28 @@ struct ServerRun {
 
   ~ServerRun() { Stop(); }
 };
+
+// Every request first: the security policy on every answer, and a request that names another host
+// is refused. A page of another site whose name was pointed at 127.0.0.1 (DNS rebinding) names its own
+// host, so it never reads our page or the answers waiting here.
+httplib::Server::HandlerResponse screen(const ServerRun& run, const httplib::Request& req,
+                                        httplib::Response& res) {
+  res.set_header("Content-Security-Policy", kContentSecurityPolicy);
+  const std::string host = req.get_header_value("Host");
+  if (host == run.host) return httplib::Server::HandlerResponse::Unhandled;
+  if (run.log) {
+    // The name comes from outside: shown quoted and cut short.
+    std::string shown = host.substr(0, 80);
+    for (char& c : shown) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    run.log(fmt::format("ui server: refused a request for host \"{}\" (only {} is served)", shown, run.host));
+  }
+  res.status = 421;
+  res.set_header("Cache-Control", "no-store");
+  res.set_content("Misdirected request\n", "text/plain; charset=utf-8");
+  return httplib::Server::HandlerResponse::Handled;
+}
 
 void handle(const embed::Bundle& tree, const httplib::Request& req, httplib::Response& res) {
   if (req.path.starts_with(AnswerBox::kPathPrefix)) {
@@ -194,16 +244,24 @@ void handle(const embed::Bundle& tree, const httplib::Request& req, httplib::Res
 
 }  // namespace
 
-Result<RunningServer> StartUIServer(const embed::Bundle& tree) {
+Result<RunningServer> StartUIServer(const embed::Bundle& tree, ServerLog log) {
   if (!tree.Find("index.html")) {
     return Fail(Wrap("embed ui", Error("index.html is not in the built-in page tree")));
   }
 
   auto run = std::make_shared<ServerRun>();
+  run->log = std::move(log);
   UIHttpServer& server = run->server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server.set_pre_routing_handler([run = run.get()](const httplib::Request& req, httplib::Response& res) {
+    return screen(*run, req, res);
+  });
   server.Get(".*", [&tree](const httplib::Request& req, httplib::Response& res) { handle(tree, req, res); });
-  server.set_read_timeout(kHeaderReadLimitSeconds, 0);
-  server.set_keep_alive_timeout(kIdleKeepAliveSeconds);
+  // The library only hands us the listening socket through its socket options.
+  server.set_socket_options([run = run.get()](socket_t sock) {
+    httplib::default_socket_options(sock);
+    if (run->listenFd < 0) run->listenFd = sock;
+  });
 
   errno = 0;
   const int port = server.bind_to_any_port(kHost);
@@ -211,6 +269,9 @@ Result<RunningServer> StartUIServer(const embed::Bundle& tree) {
     const std::error_code ec(errno != 0 ? errno : EADDRNOTAVAIL, std::generic_category());
     return Fail(Error(fmt::format("listen tcp {}:0: {}", kHost, ec.message()), ec));
   }
+  // Listening again on a listening socket only sets its backlog.
+  if (run->listenFd >= 0) ::listen(run->listenFd, kListenBacklog);
+  run->host = fmt::format("{}:{}", kHost, port);
   run->loop = std::thread([run = run.get()] {
     run->server.listen_after_bind();
     run->loopEnded = true;
@@ -229,6 +290,8 @@ Result<RunningServer> StartUIServer(const embed::Bundle& tree) {
   };
 }
 
-Result<RunningServer> StartEmbeddedUIServer() { return StartUIServer(CORVANE_EMBED_BUNDLE(ui)); }
+Result<RunningServer> StartEmbeddedUIServer(ServerLog log) {
+  return StartUIServer(CORVANE_EMBED_BUNDLE(ui), std::move(log));
+}
 
 }  // namespace corvane::uiserver

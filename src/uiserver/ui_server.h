@@ -17,11 +17,17 @@ struct RunningServer {
   std::function<void()> stop;
 };
 
+// Where the server reports refused requests (one line each); called on the server's threads.
+using ServerLog = std::function<void(const std::string&)>;
+
 // Serves the page tree built into the program on 127.0.0.1 at a port the system picks.
 // The listener is open when this returns; requests are served on the server's own threads.
-Result<RunningServer> StartEmbeddedUIServer();
+// Only requests naming the server's own address ("127.0.0.1:<port>") as their Host are answered;
+// others get 421 and a line in `log`. Every answer carries a Content-Security-Policy that lets the page
+// load only from this origin.
+Result<RunningServer> StartEmbeddedUIServer(ServerLog log = nullptr);
 
 // The same over any tree (tests serve a small fixture). The tree must outlive the server.
-Result<RunningServer> StartUIServer(const embed::Bundle& tree);
+Result<RunningServer> StartUIServer(const embed::Bundle& tree, ServerLog log = nullptr);
 
 }  // namespace corvane::uiserver

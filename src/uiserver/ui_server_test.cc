@@ -8,8 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -46,10 +51,47 @@ int connectTo(int port) {
   return fd;
 }
 
+// Sends all of `text` on `fd`.
+bool sendAll(int fd, const std::string& text) {
+  return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+// Reads one whole answer (header and Content-Length body) from `fd`; "" when the connection ends first.
+std::string readAnswer(int fd) {
+  char buf[4096];
+  std::string answer;
+  for (;;) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 15000) != 1) return "";
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return "";
+    answer.append(buf, static_cast<size_t>(n));
+    const size_t headerEnd = answer.find("\r\n\r\n");
+    if (headerEnd == std::string::npos) continue;
+    const size_t lengthAt = answer.find("Content-Length: ");
+    const size_t length = lengthAt == std::string::npos ? 0 : std::stoul(answer.substr(lengthAt + 16));
+    if (answer.size() >= headerEnd + 4 + length) return answer;
+  }
+}
+
+// True when the server closes `fd` within `limit` (what it sends before is read and dropped).
+bool closedWithin(int fd, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  char buf[512];
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 100) == 1 && ::read(fd, buf, sizeof buf) <= 0) return true;
+  }
+  return false;
+}
+
 class UIServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto started = StartUIServer(CORVANE_EMBED_BUNDLE(uitree_fixture));
+    auto started = StartUIServer(CORVANE_EMBED_BUNDLE(uitree_fixture), [this](const std::string& line) {
+      std::lock_guard lock(logMu_);
+      log_.push_back(line);
+    });
     ASSERT_TRUE(started) << started.error().message;
     server_ = *started;
     address_ = parseUrl(server_.url);
@@ -62,8 +104,16 @@ class UIServerTest : public ::testing::Test {
     return client.Get(path);
   }
 
+  std::string hostHeader() const { return "Host: 127.0.0.1:" + std::to_string(address_.port) + "\r\n"; }
+  std::vector<std::string> logLines() {
+    std::lock_guard lock(logMu_);
+    return log_;
+  }
+
   RunningServer server_;
   HostPort address_;
+  std::mutex logMu_;
+  std::vector<std::string> log_;
 };
 
 TEST_F(UIServerTest, StartUrlIsTheLoopbackIndexPage) {
@@ -128,22 +178,10 @@ TEST_F(UIServerTest, IndexPageRedirectsPermanentlyToItsFolder) {
 TEST_F(UIServerTest, StoppedServerRefusesConnectionsAndClosesOpenOnes) {
   const int idle = connectTo(address_.port);
   ASSERT_GE(idle, 0);
-  const std::string request = "GET /app.js HTTP/1.1\r\nHost: x\r\n\r\n";
-  ASSERT_EQ(::write(idle, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  ASSERT_TRUE(sendAll(idle, "GET /app.js HTTP/1.1\r\n" + hostHeader() + "\r\n"));
   // Read the whole answer (it may arrive in several pieces); the connection then stays open, idle.
+  ASSERT_TRUE(readAnswer(idle).starts_with("HTTP/1.1 200")) << "connection closed before the whole answer";
   char buf[4096];
-  std::string answer;
-  for (;;) {
-    const ssize_t n = ::read(idle, buf, sizeof buf);
-    ASSERT_GT(n, 0) << "connection closed before the whole answer arrived";
-    answer.append(buf, static_cast<size_t>(n));
-    const size_t headerEnd = answer.find("\r\n\r\n");
-    if (headerEnd == std::string::npos) continue;
-    const size_t lengthAt = answer.find("Content-Length: ");
-    ASSERT_NE(lengthAt, std::string::npos) << answer;
-    const size_t length = std::stoul(answer.substr(lengthAt + 16));
-    if (answer.size() >= headerEnd + 4 + length) break;
-  }
 
   const auto before = std::chrono::steady_clock::now();
   server_.stop();
@@ -162,15 +200,119 @@ TEST_F(UIServerTest, StoppedServerRefusesConnectionsAndClosesOpenOnes) {
 TEST_F(UIServerTest, ClientThatStallsInItsHeaderIsCutOff) {
   const int fd = connectTo(address_.port);
   ASSERT_GE(fd, 0);
-  const std::string partial = "GET / HTTP/1.1\r\nHost: x\r\n";
-  ASSERT_EQ(::write(fd, partial.data(), partial.size()), static_cast<ssize_t>(partial.size()));
-  // The header limit (2 s) ends the connection long before the idle limit (30 s) would.
-  pollfd pfd{fd, POLLIN, 0};
-  char buf[512];
-  ssize_t n = 1;
-  while (n > 0 && ::poll(&pfd, 1, 15000) == 1) n = ::read(fd, buf, sizeof buf);
-  EXPECT_EQ(n, 0) << "connection still open";
+  ASSERT_TRUE(sendAll(fd, "GET / HTTP/1.1\r\n" + hostHeader()));
+  // The request limit (2 s) ends the connection; the bound only catches a server that never does.
+  EXPECT_TRUE(closedWithin(fd, std::chrono::seconds(15))) << "connection still open";
   ::close(fd);
+}
+
+TEST_F(UIServerTest, ClientThatTricklesItsHeaderIsCutOffAtTheRequestDeadline) {
+  const int fd = connectTo(address_.port);
+  ASSERT_GE(fd, 0);
+  // One byte every 200 ms never lets a single read wait long: only a deadline for the whole
+  // request ends it. The header is long enough to trickle for a minute.
+  const std::string header = "GET / HTTP/1.1\r\n" + hostHeader() + "X-Pad: " + std::string(300, 'a');
+  std::atomic<bool> closed = false;
+  std::thread trickle([&] {
+    for (char c : header) {
+      if (closed || !sendAll(fd, std::string(1, c))) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  closed = closedWithin(fd, std::chrono::seconds(20));
+  EXPECT_TRUE(closed) << "a trickling client kept its connection";
+  closed = true;
+  trickle.join();
+  ::close(fd);
+}
+
+TEST_F(UIServerTest, StaysAvailableWhileIdleAndSlowConnectionsAreOpen) {
+  constexpr int kEach = 16;
+  std::vector<int> fds;
+  // Kept-alive connections that made one request and now sit idle.
+  for (int i = 0; i < kEach; ++i) {
+    const int fd = connectTo(address_.port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, "GET /app.js HTTP/1.1\r\n" + hostHeader() + "\r\n"));
+    ASSERT_TRUE(readAnswer(fd).starts_with("HTTP/1.1 200"));
+    fds.push_back(fd);
+  }
+  // Connections that send their request one byte a second.
+  std::atomic<bool> done = false;
+  std::vector<std::thread> slow;
+  for (int i = 0; i < kEach; ++i) {
+    const int fd = connectTo(address_.port);
+    ASSERT_GE(fd, 0);
+    fds.push_back(fd);
+    slow.emplace_back([fd, &done] {
+      for (int k = 0; k < 20 && !done; ++k) {
+        if (!sendAll(fd, "G")) return;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+      }
+    });
+  }
+  // The page's own requests are answered meanwhile. The client's limit only catches a hang: a
+  // server whose threads are all held would keep it waiting for the idle limit.
+  httplib::Client client(address_.host, address_.port);
+  client.set_connection_timeout(10);
+  client.set_read_timeout(10);
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    auto res = client.Get("/app.js");
+    ASSERT_TRUE(res) << "request " << i << " not answered";
+    EXPECT_EQ(res->status, 200);
+    std::printf("request %d answered in %lld ms\n", i,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count()));
+  }
+  done = true;
+  for (auto& thread : slow) thread.join();
+  for (int fd : fds) ::close(fd);
+}
+
+TEST_F(UIServerTest, AnswersOnlyItsOwnHostAndLogsTheOthers) {
+  const std::string port = std::to_string(address_.port);
+  struct Case {
+    std::string host;  // empty: no Host header at all
+    int status;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:" + port, 200}, {"rebound.example:" + port, 421},
+      {"localhost:" + port, 421}, {"127.0.0.1", 421},
+      {"127.0.0.1:1", 421},       {"", 421},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    const int fd = connectTo(address_.port);
+    ASSERT_GE(fd, 0);
+    const std::string host = c.host.empty() ? "" : "Host: " + c.host + "\r\n";
+    ASSERT_TRUE(sendAll(fd, "GET / HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n"));
+    const std::string answer = readAnswer(fd);
+    ::close(fd);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + std::to_string(c.status))) << answer.substr(0, 80);
+    if (c.status == 421) {
+      EXPECT_EQ(answer.find("fixture page"), std::string::npos) << "the page leaked";
+    } else {
+      EXPECT_NE(answer.find("fixture page"), std::string::npos) << answer;
+    }
+  }
+  const auto lines = logLines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "ui server: refused a request for host \"rebound.example:" + port +
+                          "\" (only 127.0.0.1:" + port + " is served)");
+}
+
+TEST_F(UIServerTest, EveryAnswerCarriesTheSecurityPolicy) {
+  for (const std::string path : {"/", "/app.js", "/index.html", "/missing.js"}) {
+    SCOPED_TRACE(path);
+    auto res = get(path);
+    ASSERT_TRUE(res);
+    const std::string policy = res->get_header_value("Content-Security-Policy");
+    EXPECT_TRUE(policy.starts_with("default-src 'self'; script-src 'self';")) << policy;
+    EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << policy;
+    EXPECT_EQ(policy.find("unsafe-eval"), std::string::npos) << policy;
+  }
 }
 
 TEST(UIServer, TwoStartsListenOnTwoPorts) {

@@ -1,7 +1,8 @@
 // Bound calls from the page: answers, rejections, argument checks and answers from worker threads.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { test } from 'node:test';
-import { startSession, waitForReady } from './harness.mjs';
+import { sleep, startSession, waitForReady } from './harness.mjs';
 
 // Calls window.pywebview.api[name](...args) in the page; reports how the promise settled.
 function callInPage(driver, name, args) {
@@ -83,6 +84,53 @@ test('an answer for a page that was reloaded does not reach the new page', async
     // its own answer, not the old page's.
     const answer = await callInPage(driver, 'test_delayed', [3000]);
     assert.deepEqual(answer, { resolved: { slept: 3000 } });
+  } finally {
+    await session.end();
+  }
+});
+
+test('a burst of 2,000 calls gets every answer, each its own, on a bounded number of threads', async () => {
+  const session = await startSession();
+  try {
+    const { driver } = session;
+    await waitForReady(driver);
+    const pid = session.programPid();
+    assert.ok(pid, 'the program is running');
+    const threadCount = () => fs.readdirSync(`/proc/${pid}/task`).length;
+    const before = threadCount();
+    // Half the calls wait until one moment 8 s ahead, however late they arrive, so a program that
+    // gave each call a thread of its own would hold hundreds at once. Every answer must be its own.
+    await driver.executeScript(`
+      const api = window.pywebview.api;
+      const burst = (window.__burst = { answered: 0, wrong: [], failed: [] });
+      const until = Date.now() + 8000;
+      for (let i = 0; i < 2000; i++) {
+        const call = i % 2 ? api.test_echo('call ' + i) : api.test_wait_until(until);
+        call.then(
+          (value) => {
+            const want = i % 2 ? 'call ' + i : { waited: true };
+            if (JSON.stringify(value) !== JSON.stringify(want)) burst.wrong.push(i);
+            burst.answered++;
+          },
+          (err) => burst.failed.push(i + ': ' + err),
+        );
+      }
+      return true;`);
+    let peak = before;
+    let state = { answered: 0, wrong: [], failed: [] };
+    const limit = Date.now() + 90000;
+    while (Date.now() < limit) {
+      peak = Math.max(peak, threadCount());
+      state = await driver.executeScript('return window.__burst');
+      if (state.answered + state.failed.length >= 2000) break;
+      await sleep(20);
+    }
+    console.log(`threads before ${before}, peak ${peak}; answered ${state.answered}`);
+    assert.deepEqual(state.failed, []);
+    assert.deepEqual(state.wrong, []);
+    assert.equal(state.answered, 2000);
+    // A few workers serve every call: the thread count stays near what it was.
+    assert.ok(peak - before <= 8, `threads grew from ${before} to ${peak}`);
   } finally {
     await session.end();
   }

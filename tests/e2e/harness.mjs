@@ -16,7 +16,14 @@ export const programName = 'CorvaneMealPlanner';
 const sessionStartLimitMs = 30000;
 
 // Files of a used application folder that a fresh copy must not inherit.
-const leftOvers = new Set(['Foods', 'Menus', 'Nations.json', `${programName}.settings.json`, `${programName}.startup.log`]);
+const leftOvers = new Set([
+  'Foods',
+  'Menus',
+  'Nations.json',
+  `${programName}.settings.json`,
+  `${programName}.startup.log`,
+  `${programName}.lock`,
+]);
 
 export function makeAppDir() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-e2e-'));
@@ -134,6 +141,8 @@ export async function startSession(options = {}) {
     driverProcess,
     driverErrors: () => driverErrors,
     logPath: appDir ? path.join(appDir, `${programName}.startup.log`) : null,
+    // The id of the program the driver started (undefined once it has ended).
+    programPid: () => childrenOf(driverProcess.pid)[0],
     // The start-up log's messages (timestamps removed).
     logLines() {
       if (!this.logPath || !fs.existsSync(this.logPath)) return [];

@@ -1,7 +1,10 @@
 // The program starts, shows its page from the loopback server, reveals on app_ready and ends cleanly.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
 import { test } from 'node:test';
-import { startSession, waitForLog, waitForReady } from './harness.mjs';
+import { programName, startSession, waitForLog, waitForReady, withTimeout } from './harness.mjs';
 
 const startupLines = [
   'runGUI debug=false',
@@ -88,6 +91,48 @@ test('closing the window ends the program through its clean-ups', async () => {
     assertInOrder(lines, ['navigated, entering Run()', 'Run() returned', 'main exit']);
     assert.ok(!lines.some((l) => l.startsWith('execute error')), lines.join('\n'));
     assert.equal(lines.at(-1), 'main exit');
+  } finally {
+    await session.end();
+  }
+});
+
+// Every file and folder under `dir` with its size and modification time, the start-up log left out.
+function snapshot(dir) {
+  const out = {};
+  for (const name of fs.readdirSync(dir, { recursive: true })) {
+    if (name === `${programName}.startup.log`) continue;
+    const stat = fs.statSync(path.join(dir, name));
+    out[name] = `${stat.isDirectory() ? 'dir' : stat.size} ${stat.mtimeMs}`;
+  }
+  return out;
+}
+
+test('a second instance on the same data folder says the program is running and touches nothing', async () => {
+  const session = await startSession();
+  try {
+    const { driver } = session;
+    await waitForReady(driver);
+    const before = snapshot(session.appDir);
+    // Without a display the message goes to standard error (with one, it is a dialog).
+    const env = { ...process.env };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    delete env.CORVANE_AUTOMATION;
+    const second = spawn(path.join(session.appDir, programName), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    second.stderr.on('data', (chunk) => (stderr += chunk));
+    const code = await withTimeout(new Promise((resolve) => second.on('exit', resolve)), 20000, 'second instance');
+    assert.equal(code, 1);
+    assert.match(
+      stderr,
+      new RegExp(`Corvane Meal Planner is already running: the data folder ${session.appDir} is in use by another running instance`),
+    );
+    assert.deepEqual(snapshot(session.appDir), before);
+    // The first instance goes on as before.
+    const echoed = await driver.executeAsyncScript(
+      'const done = arguments[arguments.length - 1]; window.pywebview.api.test_echo("still here").then(done, done);',
+    );
+    assert.equal(echoed, 'still here');
   } finally {
     await session.end();
   }
