@@ -114,6 +114,10 @@ TEST(FoodFilesTest, LoadSkipsBadFilesAndSorts) {
   d.Write("Foods/noid.xml", FoodFileContent(Apple(" ", "Nameless id")));
   d.Write("Foods/broken.xml", "<Food><Id>3</Id>");
   d.Write("Foods/empty.xml", "");
+  std::string deep = "<Food><Id>12</Id>";
+  for (int i = 0; i < 1'000'000; ++i) deep += "<a>";
+  for (int i = 0; i < 1'000'000; ++i) deep += "</a>";
+  d.Write("Foods/deep.xml", deep + "</Food>");
   d.Write("Foods/notes.txt", FoodFileContent(Apple("4")));
   std::filesystem::create_directories(d / "Foods/folder.xml");
 
