@@ -74,8 +74,8 @@ TEST(XmlTest, DeepNestingIsRefusedNotRecursedInto) {
     for (std::size_t i = 0; i < depth; ++i) doc += "</a>";
     return doc + "</Food>";
   };
-  EXPECT_TRUE(parseXMLRoot(nested(254)).has_value());  // 256 levels with the root
-  auto tooDeep = parseXMLRoot(nested(255));
+  EXPECT_TRUE(parseXMLRoot(nested(255)).has_value());  // 256 levels with the root
+  auto tooDeep = parseXMLRoot(nested(256));
   ASSERT_FALSE(tooDeep.has_value());
   EXPECT_EQ(tooDeep.error().message, "xml: elements nested deeper than 256 levels");
   // A million levels: refused at once, no tree of that depth is ever built or destroyed.
