@@ -70,7 +70,7 @@ FolderCache<FoodItem>& foodCache() {
 }
 
 std::optional<FoodItem> parseFoodFile(const std::string& path) {
-  auto data = ReadFile(path);
+  auto data = ReadDataFile(path);
   if (!data) return std::nullopt;
   auto root = parseXMLRoot(*data);
   if (!root) return std::nullopt;

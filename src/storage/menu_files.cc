@@ -59,7 +59,7 @@ struct menuFileInfo {
 
 menuFileInfo readMenuFileInfo(const std::string& path) {
   menuFileInfo info;
-  auto data = ReadFile(path);
+  auto data = ReadDataFile(path);
   if (!data) {
     info.shown = Fail(data.error());
     info.menu = Fail(data.error());
