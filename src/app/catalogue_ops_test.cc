@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "app/bridge_test_util.h"
+#include "storage/temp_dir_for_test.h"
 
 namespace corvane::app::testing {
 namespace {
@@ -98,6 +99,20 @@ TEST_F(CatalogueOpsTest, DeleteFood) {
   EXPECT_EQ(Call("delete_food", {id}), "OK");
   EXPECT_EQ(Call("get_foods"), json::array());
   EXPECT_EQ(Call("delete_food", {"12345"}), "OK") << "deleting an unknown food is no failure";
+}
+
+TEST_F(CatalogueOpsTest, DeletesThatCannotRemoveTheFileSayFailedNotOK) {
+  std::string id = Call("save_food", {Food("Apple"), ""});
+  ASSERT_EQ(Call("save_menu", {Menu("Day", {{id, 100}}), "", true}), "Day");
+  for (const auto& [op, arg, folder] : {std::tuple{"delete_food", id, FoodsDir()}, {"delete_menu", "Day", MenusDir()}}) {
+    SCOPED_TRACE(op);
+    storage::FrozenFolder frozen(folder.string());
+    if (!frozen.Frozen()) GTEST_SKIP() << "no way to keep files from being removed here";
+    std::string answer = Call(op, {arg});
+    EXPECT_TRUE(answer.starts_with("ERROR:generic:")) << answer;
+  }
+  EXPECT_EQ(Call("get_foods").size(), 1u);
+  EXPECT_EQ(Call("get_menus").size(), 1u);
 }
 
 TEST_F(CatalogueOpsTest, DisplayNamesFollowTheStoredLanguage) {

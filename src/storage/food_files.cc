@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 
 #include "base/fileio.h"
 #include "models/text.h"
@@ -77,24 +78,29 @@ std::optional<FoodItem> parseFoodFile(const std::string& path) {
   return readFoodNode(*root);
 }
 
-// Removes the files of `id` (trimmed, not empty) in `dir`, except the file named `keep`. Found by the
-// name ending "_<id>.xml", by the id the name encodes, or by the id inside the file.
+// Removes the files of `id` (trimmed, not empty) in `dir`, except the file named `keep`. A file that
+// holds an id is removed only when that is `id`; a file that cannot be read, or holds no id, is found
+// by its name ending "_<id>.xml" or by the id the name encodes. Fails with the first file that could
+// not be removed (the others are still tried).
 Result<void> removeFoodFiles(const std::string& dir, const std::string& id, const std::string& keep) {
   const std::string suffix = "_" + id + ".xml";
   std::vector<std::string> doomed;
   auto visited = foodCache().Visit(dir, parseFoodFile, [&](const ListedFile& file, const FoodItem* food) {
     if (!keep.empty() && file.name == keep) return;
-    bool match = file.name.ends_with(suffix) || FoodIDFromFileName(file.name) == id ||
-                 (food && models::TrimSpace(food->Id) == id);
+    const std::string held = food ? models::TrimSpace(food->Id) : std::string();
+    bool match = !held.empty() ? held == id : file.name.ends_with(suffix) || FoodIDFromFileName(file.name) == id;
     if (match) doomed.push_back(file.path);
   });
   if (!visited) {
     return visited;
   }
+  std::optional<Error> failed;
   for (const auto& path : doomed) {
     std::error_code ec;
-    fs::remove(path, ec);  // a file that can't be removed is left alone
+    fs::remove(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && !failed) failed = SystemError("remove", path, ec);
   }
+  if (failed) return Fail(*failed);
   return {};
 }
 

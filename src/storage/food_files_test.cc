@@ -135,7 +135,7 @@ TEST(FoodFilesTest, LoadSkipsBadFilesAndSorts) {
 TEST(FoodFilesTest, SaveReplacesOlderFilesOfTheId) {
   TempDir d;
   d.Write("Apple.XML", FoodFileContent(Apple("5")));         // found by content
-  d.Write("Old_name_5.xml", "<Food><Id>other</Id></Food>");  // found by name
+  d.Write("Old_name_5.xml", "<Food><Id>5</Id>");             // unreadable: found by name
   d.Write("Pear_6.xml", FoodFileContent(Apple("6", "Pear")));
   d.Write("Pear_15.xml", FoodFileContent(Apple("15", "Pear")));
 
@@ -154,6 +154,37 @@ TEST(FoodFilesTest, SaveReplacesOlderFilesOfTheId) {
   EXPECT_TRUE(std::filesystem::exists(d / "Яблоко_7.xml"));
   EXPECT_EQ(std::filesystem::status(d / "Яблоко_7.xml").permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0644));
+}
+
+// A file is another food's when it holds another id, whatever its name says.
+TEST(FoodFilesTest, SaveAndDeleteRemoveOnlyFilesOfTheId) {
+  TempDir d;
+  d.Write("Apple_17.xml", FoodFileContent(Apple("99", "Apple")));  // named like 17, holds 99
+  d.Write("Old_17.xml", FoodFileContent(Apple("17", "Old")));
+  d.Write("Moved.xml", FoodFileContent(Apple("17", "Moved")));  // holds 17 under any name
+  d.Write("broken_17.xml", "<Food><Id>17</Id>");                // unreadable: goes by its name
+  d.Write("noid_17.xml", "<Food><Name.EN>x</Name.EN></Food>");  // holds no id: goes by its name
+  d.Write("broken_170.xml", "<Food>");
+
+  ASSERT_TRUE(SaveFoodItemToDir(d.path(), Apple("17", "Green apple"), "en"));
+  EXPECT_EQ(d.List(), "Apple_17.xml Green_apple_17.xml broken_170.xml");
+  ASSERT_TRUE(DeleteFoodFileInDir(d.path(), "17"));
+  EXPECT_EQ(d.List(), "Apple_17.xml broken_170.xml");
+  ASSERT_TRUE(DeleteFoodFileInDir(d.path(), "99"));
+  EXPECT_EQ(d.List(), "broken_170.xml");
+}
+
+TEST(FoodFilesTest, DeleteReportsAFileThatCouldNotBeRemoved) {
+  TempDir d;
+  d.Write("Apple_5.xml", FoodFileContent(Apple("5")));
+  d.Write("Pear_6.xml", FoodFileContent(Apple("6", "Pear")));
+  FrozenFolder frozen(d.path());
+  if (!frozen.Frozen()) GTEST_SKIP() << "no way to keep files from being removed here";
+  auto r = DeleteFoodFileInDir(d.path(), "5");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().message.find("Apple_5.xml"), std::string::npos) << r.error().message;
+  EXPECT_TRUE(DeleteFoodFileInDir(d.path(), "404")) << "nothing to remove is no failure";
+  EXPECT_EQ(d.List(), "Apple_5.xml Pear_6.xml");
 }
 
 TEST(FoodFilesTest, SaveRefusesBadFoodsWithoutTouchingTheFolder) {

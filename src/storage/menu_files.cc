@@ -228,17 +228,20 @@ Result<void> SaveMenuToDir(const std::string& dir, Menu& menu) {
 Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name) {
   const std::string trimmed = models::TrimSpace(name);
   if (trimmed.empty()) return {};
-  std::error_code ec;
-  fs::remove(fs::path(dir) / EntityFileBaseName(trimmed), ec);
-  if (std::string legacy = LegacyFileName(trimmed); !legacy.empty()) fs::remove(fs::path(dir) / legacy, ec);
+  std::optional<Error> failed;
+  auto remove = [&failed](const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && !failed) failed = SystemError("remove", path.string(), ec);
+  };
+  remove(fs::path(dir) / EntityFileBaseName(trimmed));
+  if (std::string legacy = LegacyFileName(trimmed); !legacy.empty()) remove(fs::path(dir) / legacy);
   std::vector<std::string> doomed;
   (void)menuCache().Visit(dir, parseMenuInfo, [&](const ListedFile& file, const menuFileInfo* info) {
     if (info && info->shown && models::EqualFold(models::TrimSpace(*info->shown), trimmed)) doomed.push_back(file.path);
   });
-  for (const auto& path : doomed) {
-    std::error_code removeEc;
-    fs::remove(path, removeEc);
-  }
+  for (const auto& path : doomed) remove(path);
+  if (failed) return Fail(*failed);
   return {};
 }
 

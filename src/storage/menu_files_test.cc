@@ -255,6 +255,24 @@ TEST(MenuFilesTest, DeleteFindsFilesByContentInAnyLetterCase) {
   EXPECT_EQ(d.List(), "Dinner.xml broken.xml lunch_1.xml");
 }
 
+TEST(MenuFilesTest, DeleteReportsAFileThatCouldNotBeRemoved) {
+  TempDir d;
+  models::Menu lunch = models::NewMenu();
+  lunch.Name = "Lunch";
+  ASSERT_TRUE(SaveMenuToDir(d.path(), lunch));
+  d.Write("old.xml", "<Menu><Name>lunch</Name></Menu>");
+  const std::string before = d.List();
+  {
+    FrozenFolder frozen(d.path());
+    if (!frozen.Frozen()) GTEST_SKIP() << "no way to keep files from being removed here";
+    EXPECT_FALSE(DeleteMenuFileInDir(d.path(), "Lunch").has_value());
+    EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Dinner")) << "nothing to remove is no failure";
+    EXPECT_EQ(d.List(), before);
+  }
+  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Lunch"));
+  EXPECT_EQ(d.List(), "");
+}
+
 TEST(MenuFilesTest, UniqueMenuName) {
   TempDir d;
   d.Write("a.xml", "<Menu><Name>Lunch</Name></Menu>");
