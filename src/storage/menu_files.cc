@@ -23,10 +23,11 @@ using models::FoodCatalog;
 using models::Menu;
 
 // The file name without its extension (the part from the last dot on): "Lunch.xml" gives "Lunch".
+// Bytes of a file name that are not UTF-8 become U+FFFD, so the name can be answered to the page.
 std::string Stem(const std::string& path) {
   std::string name = fs::path(path).filename().string();
   if (auto dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
-  return name;
+  return models::ValidUTF8(name);
 }
 std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
 
