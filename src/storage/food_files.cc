@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <unordered_map>
 
 #include "base/fileio.h"
 #include "models/text.h"
@@ -152,8 +153,25 @@ std::string FoodFileContent(const FoodItem& food) {
 
 Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir, Listing listing) {
   std::vector<FoodItem> foods;
-  auto keep = [&](const ListedFile&, const FoodItem* food) {
-    if (food && !food->Id.empty()) foods.push_back(*food);
+  // An id found in two files (a save killed between writing the new file and removing the old one)
+  // is listed once: the file modified last wins, the file name breaks a tie.
+  struct Seen {
+    std::size_t index;
+    std::int64_t mtimeNs;
+    std::string name;
+  };
+  std::unordered_map<std::string, Seen> byId;
+  auto keep = [&](const ListedFile& file, const FoodItem* food) {
+    if (!food || food->Id.empty()) return;
+    const std::int64_t mtime = file.stamp ? file.stamp->mtimeNs : 0;
+    auto [it, fresh] = byId.try_emplace(food->Id, Seen{foods.size(), mtime, file.name});
+    if (fresh) {
+      foods.push_back(*food);
+    } else if (mtime > it->second.mtimeNs || (mtime == it->second.mtimeNs && file.name > it->second.name)) {
+      foods[it->second.index] = *food;
+      it->second.mtimeNs = mtime;
+      it->second.name = file.name;
+    }
   };
   auto visited = listing == Listing::kLastSeen ? foodCache().VisitSeen(dir, parseFoodFile, keep)
                                                : foodCache().Visit(dir, parseFoodFile, keep);

@@ -22,7 +22,8 @@ models::FoodItem readFoodNode(const xmlNode& node);
 std::string FoodFileContent(const models::FoodItem& food);
 
 // Every food file (*.xml in any letter case) of `dir`, sorted by lower-cased English display name,
-// then by id. Unreadable, malformed and id-less files are left out. A missing folder gives no foods.
+// then by id. Unreadable, malformed and id-less files are left out; an id held by several files is
+// listed once, from the file modified last. A missing folder gives no foods.
 // With Listing::kLastSeen, the files the last look at `dir` found (see ProbeFoodsDir).
 Result<std::vector<models::FoodItem>> LoadFoodsFromDir(const std::string& dir, Listing listing = Listing::kFresh);
 

@@ -110,7 +110,9 @@ TEST(FoodFilesTest, LoadSkipsBadFilesAndSorts) {
   d.Write("Foods/b_10.xml", FoodFileContent(Apple("10", "Banana")));
   d.Write("Foods/b_9.xml", FoodFileContent(Apple("9", "Banana")));
   d.Write("Foods/c.xml", FoodFileContent(FoodItem{.Id = "11", .NameRU = "Яблоко"}));
-  d.Write("Foods/dup.xml", FoodFileContent(Apple("5", "Cherry")));
+  d.Write("Foods/dup.xml", FoodFileContent(Apple("5", "Cherry")));  // older: id 5 is listed once, as apple
+  std::filesystem::last_write_time(d / "Foods/dup.xml",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   d.Write("Foods/noid.xml", FoodFileContent(Apple(" ", "Nameless id")));
   d.Write("Foods/broken.xml", "<Food><Id>3</Id>");
   d.Write("Foods/empty.xml", "");
@@ -125,11 +127,28 @@ TEST(FoodFilesTest, LoadSkipsBadFilesAndSorts) {
   ASSERT_TRUE(foods.has_value()) << foods.error().message;
   std::vector<std::string> ids;
   for (const auto& f : *foods) ids.push_back(f.Id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"5", "10", "9", "5", "11"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"5", "10", "9", "11"}));
 
   auto missing = LoadFoodsFromDir(d / "nope");
   ASSERT_TRUE(missing.has_value());
   EXPECT_TRUE(missing->empty());
+}
+
+// A save killed between writing the new file and removing the old one leaves the id in two files:
+// it is listed once, from the newer file, whichever the folder lists first.
+TEST(FoodFilesTest, AnIdInTwoFilesIsListedOnceFromTheNewer) {
+  for (bool newerFirst : {false, true}) {
+    TempDir d;
+    d.Write("Apple_5.xml", FoodFileContent(Apple("5", "Apple")));
+    d.Write("Green_apple_5.xml", FoodFileContent(Apple("5", "Green apple")));
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(d / "Apple_5.xml", newerFirst ? now : now - std::chrono::hours(1));
+    std::filesystem::last_write_time(d / "Green_apple_5.xml", newerFirst ? now - std::chrono::hours(1) : now);
+    auto foods = LoadFoodsFromDir(d.path());
+    ASSERT_TRUE(foods.has_value());
+    ASSERT_EQ(foods->size(), 1u);
+    EXPECT_EQ((*foods)[0].NameEN, newerFirst ? "Apple" : "Green apple");
+  }
 }
 
 TEST(FoodFilesTest, SaveReplacesOlderFilesOfTheId) {
