@@ -186,5 +186,17 @@ TEST_F(MenuOpsTest, NamesAreCleanedOnceForFileAndAnswer) {
   EXPECT_EQ(foods[0]["id"], id);
 }
 
+// Hand-edited files whose values overflow every sum still give numbers as totals, never null.
+TEST_F(MenuOpsTest, TotalsStayNumbersWhenFilesHoldHugeValues) {
+  ASSERT_TRUE(WriteFileAtomic((FoodsDir() / "Huge_7.xml").string(),
+                              "<Food><Id>7</Id><Name.EN>Huge</Name.EN><Kcal>1e308</Kcal><Salt>NaN</Salt>"
+                              "<DefaultQuantity>1000000000000000000</DefaultQuantity></Food>"));
+  ASSERT_TRUE(WriteFileAtomic((MenusDir() / "Day.xml").string(),
+                              "<Menu><Name>Day</Name><mtLunch><Item><FoodId>7</FoodId></Item></mtLunch></Menu>"));
+  json menus = Call("get_menus");
+  ASSERT_EQ(menus.size(), 1u);
+  for (const auto& [key, value] : menus[0]["totals"].items()) EXPECT_TRUE(value.is_number()) << key << " " << value;
+}
+
 }  // namespace
 }  // namespace corvane::app::testing
