@@ -104,7 +104,8 @@ TEST_F(CatalogueOpsTest, DeleteFood) {
 TEST_F(CatalogueOpsTest, DeletesThatCannotRemoveTheFileSayFailedNotOK) {
   std::string id = Call("save_food", {Food("Apple"), ""});
   ASSERT_EQ(Call("save_menu", {Menu("Day", {{id, 100}}), "", true}), "Day");
-  for (const auto& [op, arg, folder] : {std::tuple{"delete_food", id, FoodsDir()}, {"delete_menu", "Day", MenusDir()}}) {
+  for (const auto& [op, arg, folder] :
+       {std::tuple{"delete_food", id, FoodsDir()}, {"delete_menu", "Day", MenusDir()}}) {
     SCOPED_TRACE(op);
     storage::FrozenFolder frozen(folder.string());
     if (!frozen.Frozen()) GTEST_SKIP() << "no way to keep files from being removed here";
@@ -134,12 +135,15 @@ TEST_F(CatalogueOpsTest, ValuesBeyondTheLimitsAreRefusedWithTheirKey) {
       {food("name_en", std::string(201, 'x')), "ERROR:name_too_long:{\"max\":\"200\"}"},
       {food("notes", std::string(10001, 'x')), "ERROR:notes_too_long:{\"max\":\"10000\"}"},
   };
-  for (const auto& c : foods) EXPECT_EQ(Call("save_food", {c.food, ""}), c.answer) << c.food.dump().substr(0, 80);
+  for (const auto& c : foods)
+    EXPECT_EQ(Call("save_food", {c.food, ""}), c.answer) << c.food.dump().substr(0, 80);
   EXPECT_EQ(Call("get_foods").size(), 1u);
 
   EXPECT_EQ(Call("save_menu", {Menu("Day", {{id, -5}}), "", true}), "ERROR:invalid_number");
-  EXPECT_EQ(Call("save_menu", {Menu("Day", {{id, 100001}}), "", true}), "ERROR:quantity_too_large:{\"max\":\"100000\"}");
-  EXPECT_EQ(Call("save_menu", {Menu(std::string(201, 'x'), {{id, 100}}), "", true}), "ERROR:name_too_long:{\"max\":\"200\"}");
+  EXPECT_EQ(Call("save_menu", {Menu("Day", {{id, 100001}}), "", true}),
+            "ERROR:quantity_too_large:{\"max\":\"100000\"}");
+  EXPECT_EQ(Call("save_menu", {Menu(std::string(201, 'x'), {{id, 100}}), "", true}),
+            "ERROR:name_too_long:{\"max\":\"200\"}");
   EXPECT_EQ(Call("get_menus"), json::array());
 }
 

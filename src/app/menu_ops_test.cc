@@ -158,7 +158,8 @@ TEST_F(MenuOpsTest, DeleteMenu) {
 // invalid bytes replaced; the other menus stay listed.
 TEST_F(MenuOpsTest, AFileNameThatIsNotUTF8IsShownNotFatal) {
   ASSERT_EQ(Call("save_menu", {Menu("Day", {}), "", true}), "Day");
-  ASSERT_TRUE(WriteFileAtomic((MenusDir() / "Caf\xe9 \xff.xml").string(), "<Menu><Date>30/06/2024</Date></Menu>"));
+  ASSERT_TRUE(
+      WriteFileAtomic((MenusDir() / "Caf\xe9 \xff.xml").string(), "<Menu><Date>30/06/2024</Date></Menu>"));
   json menus = Call("get_menus");
   ASSERT_TRUE(menus.is_array()) << menus.dump();
   std::set<std::string> names;
@@ -191,11 +192,13 @@ TEST_F(MenuOpsTest, TotalsStayNumbersWhenFilesHoldHugeValues) {
   ASSERT_TRUE(WriteFileAtomic((FoodsDir() / "Huge_7.xml").string(),
                               "<Food><Id>7</Id><Name.EN>Huge</Name.EN><Kcal>1e308</Kcal><Salt>NaN</Salt>"
                               "<DefaultQuantity>1000000000000000000</DefaultQuantity></Food>"));
-  ASSERT_TRUE(WriteFileAtomic((MenusDir() / "Day.xml").string(),
-                              "<Menu><Name>Day</Name><mtLunch><Item><FoodId>7</FoodId></Item></mtLunch></Menu>"));
+  ASSERT_TRUE(
+      WriteFileAtomic((MenusDir() / "Day.xml").string(),
+                      "<Menu><Name>Day</Name><mtLunch><Item><FoodId>7</FoodId></Item></mtLunch></Menu>"));
   json menus = Call("get_menus");
   ASSERT_EQ(menus.size(), 1u);
-  for (const auto& [key, value] : menus[0]["totals"].items()) EXPECT_TRUE(value.is_number()) << key << " " << value;
+  for (const auto& [key, value] : menus[0]["totals"].items())
+    EXPECT_TRUE(value.is_number()) << key << " " << value;
 }
 
 }  // namespace

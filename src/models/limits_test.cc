@@ -21,7 +21,10 @@ TEST(LimitsTest, FoodsAndMenusBeyondTheLimitsAreRefused) {
   } cases[] = {
       {"plain", food([](FoodItem&) {}), Refusal::kNone},
       {"200 characters", food([](FoodItem& f) { f.NameEN = std::string(200, 'x'); }), Refusal::kNone},
-      {"200 CJK characters", food([](FoodItem& f) { for (int i = 0; i < 200; ++i) f.NameZH += "果"; }), Refusal::kNone},
+      {"200 CJK characters", food([](FoodItem& f) {
+         for (int i = 0; i < 200; ++i) f.NameZH += "果";
+       }),
+       Refusal::kNone},
       {"201 characters", food([](FoodItem& f) { f.NameRU = std::string(201, 'x'); }), Refusal::kNameTooLong},
       {"long brand", food([](FoodItem& f) { f.Brand = std::string(201, 'x'); }), Refusal::kNameTooLong},
       {"10000 notes", food([](FoodItem& f) { f.Notes = std::string(10000, 'x'); }), Refusal::kNone},
@@ -32,7 +35,8 @@ TEST(LimitsTest, FoodsAndMenusBeyondTheLimitsAreRefused) {
       {"negative quantity", food([](FoodItem& f) { f.DefaultQuantity = -80; }), Refusal::kInvalidNumber},
       {"zero quantity", food([](FoodItem& f) { f.DefaultQuantity = 0; }), Refusal::kNone},
       {"100 kg", food([](FoodItem& f) { f.DefaultQuantity = 100000; }), Refusal::kNone},
-      {"10^18 g", food([](FoodItem& f) { f.DefaultQuantity = 1'000'000'000'000'000'000; }), Refusal::kQuantityTooLarge},
+      {"10^18 g", food([](FoodItem& f) { f.DefaultQuantity = 1'000'000'000'000'000'000; }),
+       Refusal::kQuantityTooLarge},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckFood(c.food), c.want) << c.what;
 

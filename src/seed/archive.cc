@@ -100,9 +100,10 @@ Result<void> writeEntry(archive* a, const fs::path& dest, const std::string& sto
     if (written > limits.entryBytes || static_cast<std::uint64_t>(n) > budget) {
       ::close(fd);
       const bool entry = written > limits.entryBytes;
-      return Fail(Error(fmt::format("extract {}: {} larger than {} bytes", stored, entry ? "entry" : "archive",
-                                    entry ? limits.entryBytes : limits.totalBytes),
-                        std::make_error_code(std::errc::file_too_large)));
+      return Fail(
+          Error(fmt::format("extract {}: {} larger than {} bytes", stored, entry ? "entry" : "archive",
+                            entry ? limits.entryBytes : limits.totalBytes),
+                std::make_error_code(std::errc::file_too_large)));
     }
     budget -= static_cast<std::uint64_t>(n);
     const char* p = buf;
@@ -147,7 +148,8 @@ Result<void> extractEntries(archive* a, const fs::path& tempDir, const fs::path&
     // Links (which could point anywhere) and special files are never created.
     if (type != AE_IFREG || archive_entry_hardlink(entry) != nullptr) continue;
     if (auto made = makeDirsBelow(tempDir, relPath.parent_path(), targetDir); !made) return made;
-    if (auto written = writeEntry(a, tempDir / relPath, stored, targetDir / relPath, limits, budget); !written)
+    if (auto written = writeEntry(a, tempDir / relPath, stored, targetDir / relPath, limits, budget);
+        !written)
       return written;
   }
 }

@@ -19,7 +19,7 @@ std::optional<std::string> EntryTargetPath(std::string_view stored);
 // How much one extraction may write. The template archives hold files of a few kilobytes; a small
 // archive that expands to gigabytes must fail before it fills the disk.
 struct ExtractLimits {
-  std::uint64_t entryBytes = 16ull << 20;  // one file
+  std::uint64_t entryBytes = 16ull << 20;   // one file
   std::uint64_t totalBytes = 256ull << 20;  // all files together
 };
 

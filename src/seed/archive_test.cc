@@ -195,7 +195,9 @@ TEST_F(ExtractArchiveTest, EntriesBeyondTheLimitsFailAndLeaveNoFolder) {
   } cases[] = {
       {{{"a.xml", std::string(1000, 'a')}, {"b.xml", std::string(1000, 'b')}}, true},
       {{{"a.xml", std::string(1001, 'a')}}, false},
-      {{{"a.xml", std::string(1000, 'a')}, {"b.xml", std::string(1000, 'b')}, {"c.xml", std::string(501, 'c')}},
+      {{{"a.xml", std::string(1000, 'a')},
+        {"b.xml", std::string(1000, 'b')},
+        {"c.xml", std::string(501, 'c')}},
        false},
   };
   for (const auto& c : cases) {

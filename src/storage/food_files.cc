@@ -89,7 +89,8 @@ Result<void> removeFoodFiles(const std::string& dir, const std::string& id, cons
   auto visited = foodCache().Visit(dir, parseFoodFile, [&](const ListedFile& file, const FoodItem* food) {
     if (!keep.empty() && file.name == keep) return;
     const std::string held = food ? models::TrimSpace(food->Id) : std::string();
-    bool match = !held.empty() ? held == id : file.name.ends_with(suffix) || FoodIDFromFileName(file.name) == id;
+    bool match =
+        !held.empty() ? held == id : file.name.ends_with(suffix) || FoodIDFromFileName(file.name) == id;
     if (match) doomed.push_back(file.path);
   });
   if (!visited) {

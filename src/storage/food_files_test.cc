@@ -153,8 +153,8 @@ TEST(FoodFilesTest, AnIdInTwoFilesIsListedOnceFromTheNewer) {
 
 TEST(FoodFilesTest, SaveReplacesOlderFilesOfTheId) {
   TempDir d;
-  d.Write("Apple.XML", FoodFileContent(Apple("5")));         // found by content
-  d.Write("Old_name_5.xml", "<Food><Id>5</Id>");             // unreadable: found by name
+  d.Write("Apple.XML", FoodFileContent(Apple("5")));  // found by content
+  d.Write("Old_name_5.xml", "<Food><Id>5</Id>");      // unreadable: found by name
   d.Write("Pear_6.xml", FoodFileContent(Apple("6", "Pear")));
   d.Write("Pear_15.xml", FoodFileContent(Apple("15", "Pear")));
 

@@ -233,7 +233,8 @@ Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name
   auto remove = [&failed](const fs::path& path) {
     std::error_code ec;
     fs::remove(path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory && !failed) failed = SystemError("remove", path.string(), ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && !failed)
+      failed = SystemError("remove", path.string(), ec);
   };
   remove(fs::path(dir) / EntityFileBaseName(trimmed));
   if (std::string legacy = LegacyFileName(trimmed); !legacy.empty()) remove(fs::path(dir) / legacy);

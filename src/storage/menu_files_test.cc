@@ -190,7 +190,8 @@ TEST(MenuFilesTest, BadFilesFailAndAreSkippedWhenLoading) {
 TEST(MenuFilesTest, OnlyRegularFilesWithinTheSizeLimitAreRead) {
   TempDir d;
   d.Write("Menus/a.xml", "<Menu><Name>Alpha</Name></Menu>");
-  d.Write("Menus/huge.xml", "<Menu><Name>Huge</Name><Pad>" + std::string(kMaxDataFileBytes, ' ') + "</Pad></Menu>");
+  d.Write("Menus/huge.xml",
+          "<Menu><Name>Huge</Name><Pad>" + std::string(kMaxDataFileBytes, ' ') + "</Pad></Menu>");
   ASSERT_EQ(::mkfifo((d / "Menus/x.xml").c_str(), 0644), 0);
   std::filesystem::create_symlink("/dev/zero", d / "Menus/zero.xml");
   d.Write("Foods/huge_9.xml", "<Food><Id>9</Id><Name.EN>Huge</Name.EN><Notes>" +

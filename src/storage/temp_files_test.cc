@@ -16,8 +16,8 @@ TEST(TempFilesTest, NamesOfAtomicWriteTemporaries) {
     const char* name;
     bool temp;
   } cases[] = {
-      {".Apple_5.xml.tmp-a1B2c3", true}, {".x.tmp-XXXXXX", true},       {"Apple_5.xml", false},
-      {".Apple_5.xml.tmp-abc", false},   {"Apple.tmp-abcdef", false},    {".tmp-abcdef", false},
+      {".Apple_5.xml.tmp-a1B2c3", true}, {".x.tmp-XXXXXX", true},     {"Apple_5.xml", false},
+      {".Apple_5.xml.tmp-abc", false},   {"Apple.tmp-abcdef", false}, {".tmp-abcdef", false},
       {".settings.json", false},         {".a.tmp-abcdefg", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsAtomicWriteTempName(c.name), c.temp) << c.name;
