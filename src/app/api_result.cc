@@ -19,4 +19,21 @@ std::string GenericError(std::string_view detail) {
   return APIError(errkey::kGeneric, {{"detail", std::string(detail)}});
 }
 
+std::string RefusalError(models::Refusal refusal) {
+  using models::Refusal;
+  switch (refusal) {
+    case Refusal::kNone:
+      return "";
+    case Refusal::kNameTooLong:
+      return APIError(errkey::kNameTooLong, {{"max", std::to_string(models::kMaxNameChars)}});
+    case Refusal::kNotesTooLong:
+      return APIError(errkey::kNotesTooLong, {{"max", std::to_string(models::kMaxNotesChars)}});
+    case Refusal::kInvalidNumber:
+      return APIError(errkey::kInvalidNumber);
+    case Refusal::kQuantityTooLarge:
+      return APIError(errkey::kQuantityTooLarge, {{"max", std::to_string(models::kMaxQuantityGrams)}});
+  }
+  return "";
+}
+
 }  // namespace corvane::app

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "models/limits.h"
+
 namespace corvane::app {
 
 inline constexpr std::string_view kResultOK = "OK";
@@ -22,8 +24,15 @@ inline constexpr std::string_view kMenuNotFound = "menu_not_found";
 inline constexpr std::string_view kNoWindowAvailable = "no_window_available";
 inline constexpr std::string_view kSelectAtLeastOneNation = "select_at_least_one_nation";
 inline constexpr std::string_view kInvalidTheme = "invalid_theme";
+inline constexpr std::string_view kNameTooLong = "name_too_long";    // {max}
+inline constexpr std::string_view kNotesTooLong = "notes_too_long";  // {max}
+inline constexpr std::string_view kInvalidNumber = "invalid_number";
+inline constexpr std::string_view kQuantityTooLarge = "quantity_too_large";  // {max}
 inline constexpr std::string_view kGeneric = "generic";
 }  // namespace errkey
+
+// The error of a food or menu the limits refuse (models/limits.h); "" for Refusal::kNone.
+std::string RefusalError(models::Refusal refusal);
 
 // "ERROR:<key>" without parameters, else "ERROR:<key>:" and the parameters as compact JSON
 // (members in sorted key order, text escaped as JSON requires).

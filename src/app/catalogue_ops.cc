@@ -39,6 +39,7 @@ json Bridge::GetMealTypes() {
 std::string Bridge::SaveFood(const json* object, const std::string& editedId) {
   models::FoodItem food = models::FoodItemFromDict(object != nullptr ? *object : json::object());
   if (!models::HasDisplayName(food)) return APIError(errkey::kNameRequired);
+  if (auto refused = models::CheckFood(food); refused != models::Refusal::kNone) return RefusalError(refused);
   std::string lang = uiDisplayLang();
 
   std::lock_guard lock(mu_);

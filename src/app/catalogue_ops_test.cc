@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "app/bridge_test_util.h"
+#include "storage/temp_dir_for_test.h"
 
 namespace corvane::app::testing {
 namespace {
@@ -98,6 +99,52 @@ TEST_F(CatalogueOpsTest, DeleteFood) {
   EXPECT_EQ(Call("delete_food", {id}), "OK");
   EXPECT_EQ(Call("get_foods"), json::array());
   EXPECT_EQ(Call("delete_food", {"12345"}), "OK") << "deleting an unknown food is no failure";
+}
+
+TEST_F(CatalogueOpsTest, DeletesThatCannotRemoveTheFileSayFailedNotOK) {
+  std::string id = Call("save_food", {Food("Apple"), ""});
+  ASSERT_EQ(Call("save_menu", {Menu("Day", {{id, 100}}), "", true}), "Day");
+  for (const auto& [op, arg, folder] :
+       {std::tuple{"delete_food", id, FoodsDir()}, {"delete_menu", "Day", MenusDir()}}) {
+    SCOPED_TRACE(op);
+    storage::FrozenFolder frozen(folder.string());
+    if (!frozen.Frozen()) GTEST_SKIP() << "no way to keep files from being removed here";
+    std::string answer = Call(op, {arg});
+    EXPECT_TRUE(answer.starts_with("ERROR:generic:")) << answer;
+  }
+  EXPECT_EQ(Call("get_foods").size(), 1u);
+  EXPECT_EQ(Call("get_menus").size(), 1u);
+}
+
+// Foods and menus beyond the limits are refused with a key the page translates; nothing is written.
+TEST_F(CatalogueOpsTest, ValuesBeyondTheLimitsAreRefusedWithTheirKey) {
+  std::string id = Call("save_food", {Food("Apple"), ""});
+  auto food = [](const char* key, json value) {
+    json f = Food("Pear");
+    f[key] = std::move(value);
+    return f;
+  };
+  struct Case {
+    json food;
+    std::string answer;
+  } foods[] = {
+      {food("kcal", -1), "ERROR:invalid_number"},
+      {food("salt", "-0.5"), "ERROR:invalid_number"},
+      {food("default_quantity", -100), "ERROR:invalid_number"},
+      {food("default_quantity", 1'000'000'000'000'000'000), "ERROR:quantity_too_large:{\"max\":\"100000\"}"},
+      {food("name_en", std::string(201, 'x')), "ERROR:name_too_long:{\"max\":\"200\"}"},
+      {food("notes", std::string(10001, 'x')), "ERROR:notes_too_long:{\"max\":\"10000\"}"},
+  };
+  for (const auto& c : foods)
+    EXPECT_EQ(Call("save_food", {c.food, ""}), c.answer) << c.food.dump().substr(0, 80);
+  EXPECT_EQ(Call("get_foods").size(), 1u);
+
+  EXPECT_EQ(Call("save_menu", {Menu("Day", {{id, -5}}), "", true}), "ERROR:invalid_number");
+  EXPECT_EQ(Call("save_menu", {Menu("Day", {{id, 100001}}), "", true}),
+            "ERROR:quantity_too_large:{\"max\":\"100000\"}");
+  EXPECT_EQ(Call("save_menu", {Menu(std::string(201, 'x'), {{id, 100}}), "", true}),
+            "ERROR:name_too_long:{\"max\":\"200\"}");
+  EXPECT_EQ(Call("get_menus"), json::array());
 }
 
 TEST_F(CatalogueOpsTest, DisplayNamesFollowTheStoredLanguage) {

@@ -37,6 +37,7 @@ json Bridge::GetMenu(const std::string& name) {
 std::string Bridge::SaveMenu(const json* object, const std::string& editedName, bool isNew) {
   models::Menu menu = models::MenuFromDict(object != nullptr ? *object : json::object());
   if (models::TrimSpace(menu.Name).empty()) return APIError(errkey::kMenuNameRequired);
+  if (auto refused = models::CheckMenu(menu); refused != models::Refusal::kNone) return RefusalError(refused);
 
   std::lock_guard lock(mu_);
   if (auto loaded = refreshLocked(); !loaded) return GenericError(loaded.error().message);

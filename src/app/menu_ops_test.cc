@@ -1,6 +1,8 @@
 // Tests of the menu operations and totals through the script contract against a scratch data folder.
 #include "app/menu_totals.h"
 
+#include <set>
+
 #include "app/bridge_test_util.h"
 #include "models/menu.h"
 #include "storage/file_names.h"
@@ -150,6 +152,53 @@ TEST_F(MenuOpsTest, DeleteMenu) {
   EXPECT_EQ(Call("delete_menu", {" Lunch "}), "OK");
   EXPECT_EQ(Call("get_menus").size(), 1u);
   EXPECT_EQ(Call("delete_menu", {"Nothing"}), "OK");
+}
+
+// A menu file whose name is not UTF-8 (and that holds no name) is listed under its name with the
+// invalid bytes replaced; the other menus stay listed.
+TEST_F(MenuOpsTest, AFileNameThatIsNotUTF8IsShownNotFatal) {
+  ASSERT_EQ(Call("save_menu", {Menu("Day", {}), "", true}), "Day");
+  ASSERT_TRUE(
+      WriteFileAtomic((MenusDir() / "Caf\xe9 \xff.xml").string(), "<Menu><Date>30/06/2024</Date></Menu>"));
+  json menus = Call("get_menus");
+  ASSERT_TRUE(menus.is_array()) << menus.dump();
+  std::set<std::string> names;
+  for (const auto& m : menus) names.insert(m["name"].get<std::string>());
+  EXPECT_EQ(names, (std::set<std::string>{"Day", "Caf\uFFFD \uFFFD"}));
+  EXPECT_EQ(Call("get_menu", {"Caf\uFFFD \uFFFD"})["name"], "Caf\uFFFD \uFFFD");
+  EXPECT_EQ(Call("delete_menu", {"Caf\uFFFD \uFFFD"}), "OK");
+  EXPECT_EQ(Call("get_menus").size(), 1u);
+}
+
+// Control characters and non-characters leave a name before it becomes a file name, file content
+// or an answer, so the answered name finds the menu and names stay unique.
+TEST_F(MenuOpsTest, NamesAreCleanedOnceForFileAndAnswer) {
+  const std::string raw = std::string("\x01Lun") + '\0' + "ch\r\xef\xbf\xbe";
+  ASSERT_EQ(Call("save_menu", {Menu(raw, {}), "", true}), "Lunch");
+  EXPECT_EQ(Call("get_menu", {"Lunch"})["name"], "Lunch");
+  EXPECT_TRUE(std::filesystem::exists(MenusDir() / storage::EntityFileBaseName("Lunch")));
+  EXPECT_EQ(Call("save_menu", {Menu("Lunch", {}), "", true}), "Lunch_1");
+  EXPECT_EQ(Call("save_menu", {Menu("Two\tlines\nhere", {}), "", true}), "Two lines here");
+
+  std::string id = Call("save_food", {Food("Ap\x01ple\tpie\x7f"), ""});
+  json foods = Call("get_foods");
+  ASSERT_EQ(foods.size(), 1u);
+  EXPECT_EQ(foods[0]["name_en"], "Apple pie");
+  EXPECT_EQ(foods[0]["id"], id);
+}
+
+// Hand-edited files whose values overflow every sum still give numbers as totals, never null.
+TEST_F(MenuOpsTest, TotalsStayNumbersWhenFilesHoldHugeValues) {
+  ASSERT_TRUE(WriteFileAtomic((FoodsDir() / "Huge_7.xml").string(),
+                              "<Food><Id>7</Id><Name.EN>Huge</Name.EN><Kcal>1e308</Kcal><Salt>NaN</Salt>"
+                              "<DefaultQuantity>1000000000000000000</DefaultQuantity></Food>"));
+  ASSERT_TRUE(
+      WriteFileAtomic((MenusDir() / "Day.xml").string(),
+                      "<Menu><Name>Day</Name><mtLunch><Item><FoodId>7</FoodId></Item></mtLunch></Menu>"));
+  json menus = Call("get_menus");
+  ASSERT_EQ(menus.size(), 1u);
+  for (const auto& [key, value] : menus[0]["totals"].items())
+    EXPECT_TRUE(value.is_number()) << key << " " << value;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "app/menu_totals.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 
@@ -42,7 +44,14 @@ nlohmann::json menuTotals(const models::Menu* menu) {
     }
   }
   nlohmann::json out = nlohmann::json::object();
-  for (size_t i = 0; i < kTotalFields.size(); ++i) out[std::string(kTotalFields[i].key)] = sums[i];
+  for (size_t i = 0; i < kTotalFields.size(); ++i) {
+    // Hand-edited files may hold values whose sum leaves the doubles (or is NaN): a total is always
+    // a number, the largest one when it overflowed, never null.
+    double sum = sums[i];
+    if (std::isnan(sum)) sum = 0;
+    if (std::isinf(sum)) sum = std::copysign(std::numeric_limits<double>::max(), sum);
+    out[std::string(kTotalFields[i].key)] = sum;
+  }
   return out;
 }
 

@@ -2,6 +2,7 @@
 #include "base/fileio.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -28,6 +29,37 @@ Result<std::string> ReadFile(const std::string& path) {
       return Fail(SystemError("read", path, ec));
     }
     if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+Result<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+  // Non-blocking, so opening a FIFO returns at once instead of waiting for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return Fail(SystemError("open", path, LastError()));
+  auto failWith = [&](std::string_view op, std::error_code ec) {
+    ::close(fd);
+    return Fail(SystemError(op, path, ec));
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return failWith("stat", LastError());
+  if (!S_ISREG(st.st_mode)) return failWith("read", std::make_error_code(std::errc::invalid_argument));
+  const auto tooLarge = std::make_error_code(std::errc::file_too_large);
+  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) return failWith("read", tooLarge);
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failWith("read", LastError());
+    }
+    if (n == 0) break;
+    // The file may grow while it is read: the limit holds for what is read, not only the stat.
+    if (out.size() + static_cast<std::size_t>(n) > maxBytes) return failWith("read", tooLarge);
     out.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);

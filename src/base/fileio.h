@@ -1,6 +1,7 @@
 // Whole-file reads and crash-safe whole-file writes shared by every module that owns a file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -11,6 +12,11 @@ namespace corvane {
 
 // Reads the whole file. A missing file fails with an error whose IsNotFound() is true.
 Result<std::string> ReadFile(const std::string& path);
+
+// Reads a whole data file that must be a regular file (links followed) of at most `maxBytes` bytes.
+// A FIFO, device, socket or folder fails at once without being read or waited on; a larger file
+// fails without being read whole. A missing file fails with an error whose IsNotFound() is true.
+Result<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes);
 
 // Replaces `path` with `data` atomically: writes a temporary file in the same folder, flushes it to
 // disk, sets `mode`, then renames it over the target. On any failure the previous file is untouched

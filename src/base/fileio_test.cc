@@ -52,6 +52,28 @@ TEST_F(FileIOTest, ReadingAMissingFileIsNotFound) {
   EXPECT_NE(r.error().message.find("nope"), std::string::npos);
 }
 
+TEST_F(FileIOTest, ReadRegularFileRefusesWhatIsNotARegularFileOrTooLarge) {
+  const std::string fifo = (dir_ / "x.xml").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);  // no writer: a blocking open would wait forever
+  fs::create_symlink("/dev/zero", dir_ / "zero.xml");
+  fs::create_directories(dir_ / "folder.xml");
+  ASSERT_TRUE(WriteFileAtomic((dir_ / "big.xml").string(), std::string(1001, 'x')));
+  ASSERT_TRUE(WriteFileAtomic((dir_ / "fits.xml").string(), std::string(1000, 'x')));
+  fs::create_symlink(dir_ / "fits.xml", dir_ / "link.xml");
+
+  for (const char* name : {"x.xml", "zero.xml", "folder.xml", "big.xml"}) {
+    auto r = ReadRegularFile((dir_ / name).string(), 1000);
+    EXPECT_FALSE(r.has_value()) << name;
+  }
+  EXPECT_EQ(ReadRegularFile((dir_ / "big.xml").string(), 1000).error().code, std::errc::file_too_large);
+  for (const char* name : {"fits.xml", "link.xml"}) {
+    auto r = ReadRegularFile((dir_ / name).string(), 1000);
+    ASSERT_TRUE(r.has_value()) << name;
+    EXPECT_EQ(r->size(), 1000u);
+  }
+  EXPECT_TRUE(ReadRegularFile((dir_ / "missing.xml").string(), 1000).error().IsNotFound());
+}
+
 TEST_F(FileIOTest, MakeDirsCreatesParentsAndRefusesAFile) {
   EXPECT_TRUE(MakeDirs((dir_ / "a" / "b" / "c").string()));
   EXPECT_TRUE(MakeDirs((dir_ / "a" / "b" / "c").string()));

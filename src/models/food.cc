@@ -148,8 +148,8 @@ nlohmann::json ToDict(const FoodItem& food) {
 FoodItem FoodItemFromDict(const nlohmann::json& obj) {
   FoodItem f;
   f.Id = TrimSpace(AsText(Member(obj, "id")));
-  for (const auto& n : kNames) f.*(n.field) = TrimSpace(AsText(Member(obj, n.key)));
-  f.Brand = NormalizeBrand(AsText(Member(obj, "brand")));
+  for (const auto& n : kNames) f.*(n.field) = CleanName(AsText(Member(obj, n.key)));
+  f.Brand = NormalizeBrand(CleanName(AsText(Member(obj, "brand"))));
   for (const auto& n : kNumbers) f.*(n.field) = AsNumber(Member(obj, n.key));
   for (const auto& fl : kFlags) f.*(fl.field) = AsBool(Member(obj, fl.key));
   f.DefaultQuantity = AsInt(Member(obj, "default_quantity"), 100);

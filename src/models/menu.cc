@@ -143,7 +143,7 @@ nlohmann::json ToDict(Menu& menu) {
 
 Menu MenuFromDict(const nlohmann::json& obj) {
   Menu m = NewMenu();
-  m.Name = AsText(Member(obj, "name"));
+  m.Name = CleanName(AsText(Member(obj, "name")));
   m.MenuDate = parseMenuDate(AsText(Member(obj, "date")));
   if (const auto& meals = Member(obj, "meals"); meals.is_object()) {
     for (const auto& t : kMealTypes) {

@@ -26,7 +26,7 @@ TEST(MenuTest, FromDictKeepsLaterDuplicatesAndPrunesUnusedFoods) {
                 "skipped"}},
               {"totals", {}}};
   Menu m = MenuFromDict(obj);
-  EXPECT_EQ(m.Name, " Monday ");
+  EXPECT_EQ(m.Name, "Monday");
   EXPECT_EQ(m.MenuDate, 2024y / June / 30);
   EXPECT_EQ(m.Meals.size(), 6u);
   EXPECT_EQ(m.Meals["mtBreakfast"], (std::vector<MealItem>{{"1", 150}, {" 2 ", 100}}));

@@ -128,4 +128,37 @@ std::size_t RuneCount(std::string_view s) {
   return n;
 }
 
+std::string ValidUTF8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    auto d = DecodeRune(s, i);
+    if (d.rune == 0xFFFD && d.size == 1) {
+      AppendRune(out, 0xFFFD);
+    } else {
+      out.append(s.substr(i, d.size));
+    }
+    i += d.size;
+  }
+  return out;
+}
+
+std::string CleanName(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    auto d = DecodeRune(s, i);
+    i += d.size;
+    const char32_t r = d.rune;
+    if (r == '\t' || r == '\n' || r == '\r' || r == '\v' || r == '\f') {
+      out += ' ';
+    } else if (r < 0x20 || (r >= 0x7F && r <= 0x9F) || r == 0xFFFE || r == 0xFFFF) {
+      continue;
+    } else {
+      AppendRune(out, r);
+    }
+  }
+  return TrimSpace(out);
+}
+
 }  // namespace corvane::models

@@ -34,4 +34,12 @@ bool EqualFold(std::string_view a, std::string_view b);
 // The number of code points in `s` (invalid bytes count one each).
 std::size_t RuneCount(std::string_view s);
 
+// `s` with every invalid UTF-8 byte replaced by U+FFFD (a file name that is not UTF-8, say).
+std::string ValidUTF8(std::string_view s);
+
+// The one form of a food or menu name, used alike for its file name, its file content and the
+// answer to the page: valid UTF-8, tabs and line breaks as spaces, other control characters and the
+// non-characters U+FFFE and U+FFFF removed, trimmed.
+std::string CleanName(std::string_view s);
+
 }  // namespace corvane::models

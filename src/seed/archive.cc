@@ -78,12 +78,16 @@ Result<void> makeDirsBelow(const fs::path& root, const fs::path& rel, const fs::
   return {};
 }
 
-// Copies the current entry's bytes into a new file at `dest` (0644).
-Result<void> writeEntry(archive* a, const fs::path& dest, const std::string& stored, const fs::path& shown) {
+// Copies the current entry's bytes into a new file at `dest` (0644), counting them against the
+// entry limit and against `budget`, what the extraction may still write. The bytes are counted as
+// they are read: the size an archive declares is not trusted.
+Result<void> writeEntry(archive* a, const fs::path& dest, const std::string& stored, const fs::path& shown,
+                        const ExtractLimits& limits, std::uint64_t& budget) {
   int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return Fail(SystemError("create", shown.string(), lastError()));
   ::fchmod(fd, 0644);
   char buf[64 * 1024];
+  std::uint64_t written = 0;
   for (;;) {
     la_ssize_t n = archive_read_data(a, buf, sizeof buf);
     if (n == 0) break;
@@ -92,6 +96,16 @@ Result<void> writeEntry(archive* a, const fs::path& dest, const std::string& sto
       ::close(fd);
       return Fail(Wrap("read " + stored, cause));
     }
+    written += static_cast<std::uint64_t>(n);
+    if (written > limits.entryBytes || static_cast<std::uint64_t>(n) > budget) {
+      ::close(fd);
+      const bool entry = written > limits.entryBytes;
+      return Fail(
+          Error(fmt::format("extract {}: {} larger than {} bytes", stored, entry ? "entry" : "archive",
+                            entry ? limits.entryBytes : limits.totalBytes),
+                std::make_error_code(std::errc::file_too_large)));
+    }
+    budget -= static_cast<std::uint64_t>(n);
     const char* p = buf;
     auto left = static_cast<size_t>(n);
     while (left > 0) {
@@ -111,7 +125,9 @@ Result<void> writeEntry(archive* a, const fs::path& dest, const std::string& sto
 }
 
 // Writes every entry of the open archive below `tempDir`, in archive order.
-Result<void> extractEntries(archive* a, const fs::path& tempDir, const fs::path& targetDir) {
+Result<void> extractEntries(archive* a, const fs::path& tempDir, const fs::path& targetDir,
+                            const ExtractLimits& limits) {
+  std::uint64_t budget = limits.totalBytes;
   for (;;) {
     archive_entry* entry = nullptr;
     int r = archive_read_next_header(a, &entry);
@@ -132,7 +148,8 @@ Result<void> extractEntries(archive* a, const fs::path& tempDir, const fs::path&
     // Links (which could point anywhere) and special files are never created.
     if (type != AE_IFREG || archive_entry_hardlink(entry) != nullptr) continue;
     if (auto made = makeDirsBelow(tempDir, relPath.parent_path(), targetDir); !made) return made;
-    if (auto written = writeEntry(a, tempDir / relPath, stored, targetDir / relPath); !written)
+    if (auto written = writeEntry(a, tempDir / relPath, stored, targetDir / relPath, limits, budget);
+        !written)
       return written;
   }
 }
@@ -181,7 +198,8 @@ std::optional<std::string> EntryTargetPath(std::string_view stored) {
   return clean;
 }
 
-Result<void> ExtractArchive(const std::string& archivePath, const std::string& targetDir) {
+Result<void> ExtractArchive(const std::string& archivePath, const std::string& targetDir,
+                            const ExtractLimits& limits) {
   Utf8ThreadLocale utf8;  // declared before the reader, so it outlives it
   ArchiveReader reader(archive_read_new(), archive_read_free);
   if (!reader) return Fail("archive reader: out of memory");
@@ -204,7 +222,7 @@ Result<void> ExtractArchive(const std::string& archivePath, const std::string& t
   if (::mkdtemp(temp.data()) == nullptr) return Fail(SystemError("mkdir", temp, lastError()));
   ::chmod(temp.c_str(), 0755);
 
-  Result<void> result = extractEntries(reader.get(), temp, target);
+  Result<void> result = extractEntries(reader.get(), temp, target, limits);
   if (result && archive_read_close(reader.get()) != ARCHIVE_OK) result = Fail(archiveError(reader.get()));
   // No sync before the rename: the folder holds templates, not the user's data, and a sync made
   // first-start seeding some thirty times slower.

@@ -185,5 +185,31 @@ TEST_F(ExtractArchiveTest, EntryThatCannotBeWrittenFailsAndLeavesNoFolder) {
   EXPECT_TRUE(dataEntries().empty());
 }
 
+// A small archive holding a huge entry (or many large ones) fails before it fills the disk, and
+// leaves nothing behind.
+TEST_F(ExtractArchiveTest, EntriesBeyondTheLimitsFailAndLeaveNoFolder) {
+  const ExtractLimits limits{.entryBytes = 1000, .totalBytes = 2500};
+  struct Case {
+    std::vector<ArchiveEntry> entries;
+    bool ok;
+  } cases[] = {
+      {{{"a.xml", std::string(1000, 'a')}, {"b.xml", std::string(1000, 'b')}}, true},
+      {{{"a.xml", std::string(1001, 'a')}}, false},
+      {{{"a.xml", std::string(1000, 'a')},
+        {"b.xml", std::string(1000, 'b')},
+        {"c.xml", std::string(501, 'c')}},
+       false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_ / "data" / "Foods");
+    auto r = ExtractArchive(archive(c.entries), (dir_ / "data" / "Foods").string(), limits);
+    EXPECT_EQ(r.has_value(), c.ok) << c.entries.size();
+    if (!c.ok) {
+      EXPECT_EQ(r.error().code, std::errc::file_too_large) << r.error().message;
+      EXPECT_TRUE(dataEntries().empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane::seed

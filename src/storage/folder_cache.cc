@@ -30,6 +30,8 @@ FileStamp stampOf(const struct stat& st) {
 
 }  // namespace
 
+Result<std::string> ReadDataFile(const std::string& path) { return ReadRegularFile(path, kMaxDataFileBytes); }
+
 Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatFn& statFn) {
   std::vector<ListedFile> files;
   std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(dir.c_str()), ::closedir);

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -35,6 +36,14 @@ struct ListedFile {
   std::string name;
   std::optional<FileStamp> stamp;
 };
+
+// The largest data file that is read (food files are about 2 KB, menu files about 30 KB): a larger
+// file counts as unreadable, so a huge file never costs every call seconds or fills memory.
+inline constexpr std::size_t kMaxDataFileBytes = 8 << 20;
+
+// Reads a data file by path: only a regular file of at most kMaxDataFileBytes; a FIFO or device
+// under a data file's name fails at once (see ReadRegularFile).
+Result<std::string> ReadDataFile(const std::string& path);
 
 // Which files a load reads: a fresh listing of the folder, or the files the last look at it found
 // (for a load right after that look, under the same lock).

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
+#include <unordered_map>
 
 #include "base/fileio.h"
 #include "models/text.h"
@@ -70,31 +72,37 @@ FolderCache<FoodItem>& foodCache() {
 }
 
 std::optional<FoodItem> parseFoodFile(const std::string& path) {
-  auto data = ReadFile(path);
+  auto data = ReadDataFile(path);
   if (!data) return std::nullopt;
   auto root = parseXMLRoot(*data);
   if (!root) return std::nullopt;
   return readFoodNode(*root);
 }
 
-// Removes the files of `id` (trimmed, not empty) in `dir`, except the file named `keep`. Found by the
-// name ending "_<id>.xml", by the id the name encodes, or by the id inside the file.
+// Removes the files of `id` (trimmed, not empty) in `dir`, except the file named `keep`. A file that
+// holds an id is removed only when that is `id`; a file that cannot be read, or holds no id, is found
+// by its name ending "_<id>.xml" or by the id the name encodes. Fails with the first file that could
+// not be removed (the others are still tried).
 Result<void> removeFoodFiles(const std::string& dir, const std::string& id, const std::string& keep) {
   const std::string suffix = "_" + id + ".xml";
   std::vector<std::string> doomed;
   auto visited = foodCache().Visit(dir, parseFoodFile, [&](const ListedFile& file, const FoodItem* food) {
     if (!keep.empty() && file.name == keep) return;
-    bool match = file.name.ends_with(suffix) || FoodIDFromFileName(file.name) == id ||
-                 (food && models::TrimSpace(food->Id) == id);
+    const std::string held = food ? models::TrimSpace(food->Id) : std::string();
+    bool match =
+        !held.empty() ? held == id : file.name.ends_with(suffix) || FoodIDFromFileName(file.name) == id;
     if (match) doomed.push_back(file.path);
   });
   if (!visited) {
     return visited;
   }
+  std::optional<Error> failed;
   for (const auto& path : doomed) {
     std::error_code ec;
-    fs::remove(path, ec);  // a file that can't be removed is left alone
+    fs::remove(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && !failed) failed = SystemError("remove", path, ec);
   }
+  if (failed) return Fail(*failed);
   return {};
 }
 
@@ -146,8 +154,25 @@ std::string FoodFileContent(const FoodItem& food) {
 
 Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir, Listing listing) {
   std::vector<FoodItem> foods;
-  auto keep = [&](const ListedFile&, const FoodItem* food) {
-    if (food && !food->Id.empty()) foods.push_back(*food);
+  // An id found in two files (a save killed between writing the new file and removing the old one)
+  // is listed once: the file modified last wins, the file name breaks a tie.
+  struct Seen {
+    std::size_t index;
+    std::int64_t mtimeNs;
+    std::string name;
+  };
+  std::unordered_map<std::string, Seen> byId;
+  auto keep = [&](const ListedFile& file, const FoodItem* food) {
+    if (!food || food->Id.empty()) return;
+    const std::int64_t mtime = file.stamp ? file.stamp->mtimeNs : 0;
+    auto [it, fresh] = byId.try_emplace(food->Id, Seen{foods.size(), mtime, file.name});
+    if (fresh) {
+      foods.push_back(*food);
+    } else if (mtime > it->second.mtimeNs || (mtime == it->second.mtimeNs && file.name > it->second.name)) {
+      foods[it->second.index] = *food;
+      it->second.mtimeNs = mtime;
+      it->second.name = file.name;
+    }
   };
   auto visited = listing == Listing::kLastSeen ? foodCache().VisitSeen(dir, parseFoodFile, keep)
                                                : foodCache().Visit(dir, parseFoodFile, keep);

@@ -22,7 +22,8 @@ models::FoodItem readFoodNode(const xmlNode& node);
 std::string FoodFileContent(const models::FoodItem& food);
 
 // Every food file (*.xml in any letter case) of `dir`, sorted by lower-cased English display name,
-// then by id. Unreadable, malformed and id-less files are left out. A missing folder gives no foods.
+// then by id. Unreadable, malformed and id-less files are left out; an id held by several files is
+// listed once, from the file modified last. A missing folder gives no foods.
 // With Listing::kLastSeen, the files the last look at `dir` found (see ProbeFoodsDir).
 Result<std::vector<models::FoodItem>> LoadFoodsFromDir(const std::string& dir, Listing listing = Listing::kFresh);
 
@@ -32,12 +33,15 @@ Result<void> ProbeFoodsDir(const std::string& dir);
 std::uint64_t FoodFilesChanges();
 
 // Writes `food` to `dir` as <stem of its name in `language`>_<id>.xml, replacing the file atomically,
-// then removes the other files of the same id (found by name or content). Fails without touching the
+// then removes the other files of the same id (see DeleteFoodFileInDir); a file that cannot be
+// removed then is left and the save still succeeds. Fails without touching the
 // folder when the id is blank or unsafe in a file name, or when the food has no name.
 Result<void> SaveFoodItemToDir(const std::string& dir, const models::FoodItem& food,
                                const std::string& language);
 
-// Removes every file of `id` in `dir` (by name or content). A blank id or a missing folder does nothing.
+// Removes every file of `id` in `dir`: a file holding an id when it holds `id`, a file that cannot be
+// read or holds no id when its name ends "_<id>.xml". A blank id or a missing folder does nothing.
+// Fails when a file of the id could not be removed.
 Result<void> DeleteFoodFileInDir(const std::string& dir, const std::string& id);
 
 }  // namespace corvane::storage

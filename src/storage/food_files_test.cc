@@ -110,10 +110,16 @@ TEST(FoodFilesTest, LoadSkipsBadFilesAndSorts) {
   d.Write("Foods/b_10.xml", FoodFileContent(Apple("10", "Banana")));
   d.Write("Foods/b_9.xml", FoodFileContent(Apple("9", "Banana")));
   d.Write("Foods/c.xml", FoodFileContent(FoodItem{.Id = "11", .NameRU = "Яблоко"}));
-  d.Write("Foods/dup.xml", FoodFileContent(Apple("5", "Cherry")));
+  d.Write("Foods/dup.xml", FoodFileContent(Apple("5", "Cherry")));  // older: id 5 is listed once, as apple
+  std::filesystem::last_write_time(d / "Foods/dup.xml",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   d.Write("Foods/noid.xml", FoodFileContent(Apple(" ", "Nameless id")));
   d.Write("Foods/broken.xml", "<Food><Id>3</Id>");
   d.Write("Foods/empty.xml", "");
+  std::string deep = "<Food><Id>12</Id>";
+  for (int i = 0; i < 1'000'000; ++i) deep += "<a>";
+  for (int i = 0; i < 1'000'000; ++i) deep += "</a>";
+  d.Write("Foods/deep.xml", deep + "</Food>");
   d.Write("Foods/notes.txt", FoodFileContent(Apple("4")));
   std::filesystem::create_directories(d / "Foods/folder.xml");
 
@@ -121,17 +127,34 @@ TEST(FoodFilesTest, LoadSkipsBadFilesAndSorts) {
   ASSERT_TRUE(foods.has_value()) << foods.error().message;
   std::vector<std::string> ids;
   for (const auto& f : *foods) ids.push_back(f.Id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"5", "10", "9", "5", "11"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"5", "10", "9", "11"}));
 
   auto missing = LoadFoodsFromDir(d / "nope");
   ASSERT_TRUE(missing.has_value());
   EXPECT_TRUE(missing->empty());
 }
 
+// A save killed between writing the new file and removing the old one leaves the id in two files:
+// it is listed once, from the newer file, whichever the folder lists first.
+TEST(FoodFilesTest, AnIdInTwoFilesIsListedOnceFromTheNewer) {
+  for (bool newerFirst : {false, true}) {
+    TempDir d;
+    d.Write("Apple_5.xml", FoodFileContent(Apple("5", "Apple")));
+    d.Write("Green_apple_5.xml", FoodFileContent(Apple("5", "Green apple")));
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(d / "Apple_5.xml", newerFirst ? now : now - std::chrono::hours(1));
+    std::filesystem::last_write_time(d / "Green_apple_5.xml", newerFirst ? now - std::chrono::hours(1) : now);
+    auto foods = LoadFoodsFromDir(d.path());
+    ASSERT_TRUE(foods.has_value());
+    ASSERT_EQ(foods->size(), 1u);
+    EXPECT_EQ((*foods)[0].NameEN, newerFirst ? "Apple" : "Green apple");
+  }
+}
+
 TEST(FoodFilesTest, SaveReplacesOlderFilesOfTheId) {
   TempDir d;
-  d.Write("Apple.XML", FoodFileContent(Apple("5")));         // found by content
-  d.Write("Old_name_5.xml", "<Food><Id>other</Id></Food>");  // found by name
+  d.Write("Apple.XML", FoodFileContent(Apple("5")));  // found by content
+  d.Write("Old_name_5.xml", "<Food><Id>5</Id>");      // unreadable: found by name
   d.Write("Pear_6.xml", FoodFileContent(Apple("6", "Pear")));
   d.Write("Pear_15.xml", FoodFileContent(Apple("15", "Pear")));
 
@@ -150,6 +173,37 @@ TEST(FoodFilesTest, SaveReplacesOlderFilesOfTheId) {
   EXPECT_TRUE(std::filesystem::exists(d / "Яблоко_7.xml"));
   EXPECT_EQ(std::filesystem::status(d / "Яблоко_7.xml").permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0644));
+}
+
+// A file is another food's when it holds another id, whatever its name says.
+TEST(FoodFilesTest, SaveAndDeleteRemoveOnlyFilesOfTheId) {
+  TempDir d;
+  d.Write("Apple_17.xml", FoodFileContent(Apple("99", "Apple")));  // named like 17, holds 99
+  d.Write("Old_17.xml", FoodFileContent(Apple("17", "Old")));
+  d.Write("Moved.xml", FoodFileContent(Apple("17", "Moved")));  // holds 17 under any name
+  d.Write("broken_17.xml", "<Food><Id>17</Id>");                // unreadable: goes by its name
+  d.Write("noid_17.xml", "<Food><Name.EN>x</Name.EN></Food>");  // holds no id: goes by its name
+  d.Write("broken_170.xml", "<Food>");
+
+  ASSERT_TRUE(SaveFoodItemToDir(d.path(), Apple("17", "Green apple"), "en"));
+  EXPECT_EQ(d.List(), "Apple_17.xml Green_apple_17.xml broken_170.xml");
+  ASSERT_TRUE(DeleteFoodFileInDir(d.path(), "17"));
+  EXPECT_EQ(d.List(), "Apple_17.xml broken_170.xml");
+  ASSERT_TRUE(DeleteFoodFileInDir(d.path(), "99"));
+  EXPECT_EQ(d.List(), "broken_170.xml");
+}
+
+TEST(FoodFilesTest, DeleteReportsAFileThatCouldNotBeRemoved) {
+  TempDir d;
+  d.Write("Apple_5.xml", FoodFileContent(Apple("5")));
+  d.Write("Pear_6.xml", FoodFileContent(Apple("6", "Pear")));
+  FrozenFolder frozen(d.path());
+  if (!frozen.Frozen()) GTEST_SKIP() << "no way to keep files from being removed here";
+  auto r = DeleteFoodFileInDir(d.path(), "5");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().message.find("Apple_5.xml"), std::string::npos) << r.error().message;
+  EXPECT_TRUE(DeleteFoodFileInDir(d.path(), "404")) << "nothing to remove is no failure";
+  EXPECT_EQ(d.List(), "Apple_5.xml Pear_6.xml");
 }
 
 TEST(FoodFilesTest, SaveRefusesBadFoodsWithoutTouchingTheFolder) {

@@ -23,10 +23,11 @@ using models::FoodCatalog;
 using models::Menu;
 
 // The file name without its extension (the part from the last dot on): "Lunch.xml" gives "Lunch".
+// Bytes of a file name that are not UTF-8 become U+FFFD, so the name can be answered to the page.
 std::string Stem(const std::string& path) {
   std::string name = fs::path(path).filename().string();
   if (auto dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
-  return name;
+  return models::ValidUTF8(name);
 }
 std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
 
@@ -59,7 +60,7 @@ struct menuFileInfo {
 
 menuFileInfo readMenuFileInfo(const std::string& path) {
   menuFileInfo info;
-  auto data = ReadFile(path);
+  auto data = ReadDataFile(path);
   if (!data) {
     info.shown = Fail(data.error());
     info.menu = Fail(data.error());
@@ -228,17 +229,21 @@ Result<void> SaveMenuToDir(const std::string& dir, Menu& menu) {
 Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name) {
   const std::string trimmed = models::TrimSpace(name);
   if (trimmed.empty()) return {};
-  std::error_code ec;
-  fs::remove(fs::path(dir) / EntityFileBaseName(trimmed), ec);
-  if (std::string legacy = LegacyFileName(trimmed); !legacy.empty()) fs::remove(fs::path(dir) / legacy, ec);
+  std::optional<Error> failed;
+  auto remove = [&failed](const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && !failed)
+      failed = SystemError("remove", path.string(), ec);
+  };
+  remove(fs::path(dir) / EntityFileBaseName(trimmed));
+  if (std::string legacy = LegacyFileName(trimmed); !legacy.empty()) remove(fs::path(dir) / legacy);
   std::vector<std::string> doomed;
   (void)menuCache().Visit(dir, parseMenuInfo, [&](const ListedFile& file, const menuFileInfo* info) {
     if (info && info->shown && models::EqualFold(models::TrimSpace(*info->shown), trimmed)) doomed.push_back(file.path);
   });
-  for (const auto& path : doomed) {
-    std::error_code removeEc;
-    fs::remove(path, removeEc);
-  }
+  for (const auto& path : doomed) remove(path);
+  if (failed) return Fail(*failed);
   return {};
 }
 

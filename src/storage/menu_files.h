@@ -37,7 +37,8 @@ std::uint64_t MenuFilesChanges();
 Result<void> SaveMenuToDir(const std::string& dir, models::Menu& menu);
 
 // Removes the file of `name`, its legacy file, and every menu file whose stored name equals `name`
-// without regard to letter case. Removal failures are ignored; a blank name does nothing.
+// without regard to letter case. Fails when one of them exists but could not be removed (the others
+// are still tried); a blank name does nothing.
 Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name);
 
 // The display name of a menu file: its trimmed <Name>, else the file name without extension.

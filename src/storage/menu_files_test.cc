@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "base/fileio.h"
@@ -183,6 +185,33 @@ TEST(MenuFilesTest, BadFilesFailAndAreSkippedWhenLoading) {
   EXPECT_TRUE(LoadMenusFromDir(d / "missing", {})->empty());
 }
 
+// Only regular files are data: a FIFO or a link to a device under a data file's name is never read
+// or waited on, and a file beyond the size limit is unreadable, by listing and by path alike.
+TEST(MenuFilesTest, OnlyRegularFilesWithinTheSizeLimitAreRead) {
+  TempDir d;
+  d.Write("Menus/a.xml", "<Menu><Name>Alpha</Name></Menu>");
+  d.Write("Menus/huge.xml",
+          "<Menu><Name>Huge</Name><Pad>" + std::string(kMaxDataFileBytes, ' ') + "</Pad></Menu>");
+  ASSERT_EQ(::mkfifo((d / "Menus/x.xml").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", d / "Menus/zero.xml");
+  d.Write("Foods/huge_9.xml", "<Food><Id>9</Id><Name.EN>Huge</Name.EN><Notes>" +
+                                  std::string(kMaxDataFileBytes, ' ') + "</Notes></Food>");
+  ASSERT_EQ(::mkfifo((d / "Foods/x.xml").c_str(), 0644), 0);
+
+  for (const char* name : {"x.xml", "zero.xml", "huge.xml"}) {
+    EXPECT_FALSE(peekMenuDisplayName(d / ("Menus/" + std::string(name))).has_value()) << name;
+    EXPECT_FALSE(parseMenuFile(d / ("Menus/" + std::string(name)), {}).has_value()) << name;
+  }
+  auto menus = LoadMenusFromDir(d / "Menus", {});
+  ASSERT_TRUE(menus.has_value());
+  ASSERT_EQ(menus->size(), 1u);
+  EXPECT_EQ((*menus)[0].Name, "Alpha");
+  EXPECT_EQ(*UniqueMenuNameInDir(d / "Menus", "Huge"), "Huge");
+  EXPECT_TRUE(DeleteMenuFileInDir(d / "Menus", "x"));
+  EXPECT_TRUE(LoadFoodsFromDir(d / "Foods")->empty());
+  EXPECT_TRUE(DeleteFoodFileInDir(d / "Foods", "404"));
+}
+
 TEST(MenuFilesTest, SaveRemovesTheLegacyFileAndStaysInTheFolder) {
   TempDir d;
   d.Write("Menus/Lunch.xml", "<Menu><Name>Lunch</Name></Menu>");
@@ -225,6 +254,24 @@ TEST(MenuFilesTest, DeleteFindsFilesByContentInAnyLetterCase) {
   EXPECT_EQ(d.List(), "Dinner.xml broken.xml lunch_1.xml");
   EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Nobody"));
   EXPECT_EQ(d.List(), "Dinner.xml broken.xml lunch_1.xml");
+}
+
+TEST(MenuFilesTest, DeleteReportsAFileThatCouldNotBeRemoved) {
+  TempDir d;
+  models::Menu lunch = models::NewMenu();
+  lunch.Name = "Lunch";
+  ASSERT_TRUE(SaveMenuToDir(d.path(), lunch));
+  d.Write("old.xml", "<Menu><Name>lunch</Name></Menu>");
+  const std::string before = d.List();
+  {
+    FrozenFolder frozen(d.path());
+    if (!frozen.Frozen()) GTEST_SKIP() << "no way to keep files from being removed here";
+    EXPECT_FALSE(DeleteMenuFileInDir(d.path(), "Lunch").has_value());
+    EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Dinner")) << "nothing to remove is no failure";
+    EXPECT_EQ(d.List(), before);
+  }
+  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Lunch"));
+  EXPECT_EQ(d.List(), "");
 }
 
 TEST(MenuFilesTest, UniqueMenuName) {

@@ -7,6 +7,7 @@
 #include "models/text.h"
 #include "storage/food_files.h"
 #include "storage/menu_files.h"
+#include "storage/temp_files.h"
 
 namespace corvane::storage {
 namespace {
@@ -77,6 +78,9 @@ class xmlStore final : public Store {
 Result<std::unique_ptr<Store>> Open() {
   std::lock_guard lock(StoreLock());
   if (auto prepared = apppaths::PrepareDataDirectories(); !prepared) return Fail(prepared.error());
+  // The store opens once per run, before anything is written: temporaries that old come from a
+  // write that was killed.
+  RemoveStaleDataTempFiles();
   return std::make_unique<xmlStore>();
 }
 

@@ -55,7 +55,8 @@ class Store {
   virtual Result<DataVersion> CheckDataVersion(Folders folders = Folders::kFoodsAndMenus) = 0;
 };
 
-// Prepares the data folder and returns the XML file store.
+// Prepares the data folder, removes stale temporary files of interrupted writes in it
+// (RemoveStaleDataTempFiles), and returns the XML file store.
 Result<std::unique_ptr<Store>> Open();
 
 // The operations behind the store, without its lock: each prepares the data folder (deleting does

@@ -1,6 +1,11 @@
 // A temporary folder for tests, removed with everything in it when the test ends.
 #pragma once
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +48,47 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// Keeps the files of a folder from being removed while it lives: the folder is made read-only and,
+// for a process that ignores permissions (root), immutable. Frozen() is false when neither holds
+// on this machine (a test should then skip).
+class FrozenFolder {
+ public:
+  explicit FrozenFolder(const std::string& path) : path_(path) {
+    namespace fs = std::filesystem;
+    fs::permissions(path_, fs::perms(0555));
+    if (::geteuid() != 0) {
+      frozen_ = true;
+      return;
+    }
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      frozen_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+  }
+  ~FrozenFolder() {
+    if (fd_ >= 0) {
+      int flags = 0;
+      if (::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+      }
+      ::close(fd_);
+    }
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms(0755), ec);
+  }
+  FrozenFolder(const FrozenFolder&) = delete;
+  FrozenFolder& operator=(const FrozenFolder&) = delete;
+  bool Frozen() const { return frozen_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool frozen_ = false;
 };
 
 }  // namespace corvane::storage

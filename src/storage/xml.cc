@@ -13,6 +13,10 @@
 namespace corvane::storage {
 namespace {
 
+// Data files nest three or four levels deep. A deeper document is refused while it is read, so a
+// hand-made file nested a million levels never becomes a tree whose destruction recurses that deep.
+constexpr std::size_t kMaxDepth = 256;
+
 // Parse state shared by the handlers of one document (one thread, lives for one parseXMLRoot call).
 struct Builder {
   xmlNode root;
@@ -29,9 +33,15 @@ std::string_view LocalName(const XML_Char* name) {
   return s;
 }
 
+void Refuse(Builder* b, std::string message);
+
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char**) {
   auto* b = static_cast<Builder*>(data);
   b->sawElement = true;
+  if (b->stack.size() >= kMaxDepth) {
+    Refuse(b, fmt::format("xml: elements nested deeper than {} levels", kMaxDepth));
+    return;
+  }
   if (b->stack.empty()) {
     b->root = xmlNode{std::string(LocalName(name)), {}, {}};
     b->stack.push_back(&b->root);

@@ -24,8 +24,8 @@ struct xmlNode {
 // Parses a whole document (strict XML 1.0, UTF-8) into its root node. When several top-level elements
 // follow one another, the last one is the root; a document without any element gives a root with an
 // empty Tag. Fails on malformed markup, mismatched tags, undefined entities, an unclosed root,
-// characters XML 1.0 forbids, a declared encoding other than UTF-8, a version other than 1.0, and
-// entity declarations.
+// characters XML 1.0 forbids, elements nested deeper than 256 levels, a declared encoding other
+// than UTF-8, a version other than 1.0, and entity declarations.
 Result<xmlNode> parseXMLRoot(std::string_view document);
 
 // Typed values of the first child named `tag`:

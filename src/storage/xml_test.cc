@@ -67,6 +67,21 @@ TEST(XmlTest, RejectedDocuments) {
   }
 }
 
+TEST(XmlTest, DeepNestingIsRefusedNotRecursedInto) {
+  auto nested = [](std::size_t depth) {
+    std::string doc = "<Food><Id>12</Id>";
+    for (std::size_t i = 0; i < depth; ++i) doc += "<a>";
+    for (std::size_t i = 0; i < depth; ++i) doc += "</a>";
+    return doc + "</Food>";
+  };
+  EXPECT_TRUE(parseXMLRoot(nested(255)).has_value());  // 256 levels with the root
+  auto tooDeep = parseXMLRoot(nested(256));
+  ASSERT_FALSE(tooDeep.has_value());
+  EXPECT_EQ(tooDeep.error().message, "xml: elements nested deeper than 256 levels");
+  // A million levels: refused at once, no tree of that depth is ever built or destroyed.
+  EXPECT_FALSE(parseXMLRoot(nested(1'000'000)).has_value());
+}
+
 TEST(XmlTest, TypedLookups) {
   auto r = parseXMLRoot(
       "<F><Kcal>12,5</Kcal><Fat> 12.5 </Fat><Fat>9</Fat><Inf>-Infinity</Inf><Big>1e999</Big>"

@@ -214,6 +214,16 @@ test('in German: an English-only name is kept as the German name; cancel asks, t
     await driver.findElement(By.id('btnOkFood')).click();
     await waitToast(driver, s['error.name_required'], 'error');
     assert.equal(await modalOpen(driver, 'foodModal'), true);
+    // Values beyond the limits are refused with their translated message too.
+    await typeInto(driver, 'foodName', 'Negativ');
+    await typeInto(driver, 'foodKcal', '-5');
+    await driver.findElement(By.id('btnOkFood')).click();
+    await waitToast(driver, s['error.invalid_number'], 'error');
+    await typeInto(driver, 'foodKcal', '5');
+    await typeInto(driver, 'foodName', 'x'.repeat(201));
+    await driver.findElement(By.id('btnOkFood')).click();
+    await waitToast(driver, fill(s['error.name_too_long'], { max: '200' }), 'error');
+    assert.equal(await modalOpen(driver, 'foodModal'), true);
     await driver.findElement(By.css('#foodModal .btn-close')).click();
     await waitModal(driver, 'foodModal', false);
 

@@ -1,0 +1,44 @@
+// Checking a food or menu from the page against the limits.
+#include "models/limits.h"
+
+#include <array>
+#include <cmath>
+
+#include "models/text.h"
+
+namespace corvane::models {
+namespace {
+
+Refusal checkQuantity(std::int64_t grams) {
+  if (grams < 0) return Refusal::kInvalidNumber;
+  if (grams > kMaxQuantityGrams) return Refusal::kQuantityTooLarge;
+  return Refusal::kNone;
+}
+
+}  // namespace
+
+Refusal CheckFood(const FoodItem& food) {
+  const std::array names{&food.NameIT, &food.NameEN, &food.NameFR, &food.NameDE, &food.NameSP, &food.NameZH,
+                         &food.NameJA, &food.NameAR, &food.NamePT, &food.NameHI, &food.NameRU, &food.Brand};
+  for (const std::string* name : names) {
+    if (RuneCount(*name) > kMaxNameChars) return Refusal::kNameTooLong;
+  }
+  if (RuneCount(food.Notes) > kMaxNotesChars) return Refusal::kNotesTooLong;
+  for (double v : {food.Kcal, food.TotalFat, food.SaturatedFat, food.Proteins, food.TotalCarbs, food.Sugars,
+                   food.Fibers, food.Salt}) {
+    if (!std::isfinite(v) || v < 0) return Refusal::kInvalidNumber;
+  }
+  return checkQuantity(food.DefaultQuantity);
+}
+
+Refusal CheckMenu(const Menu& menu) {
+  if (RuneCount(menu.Name) > kMaxNameChars) return Refusal::kNameTooLong;
+  for (const auto& [meal, lines] : menu.Meals) {
+    for (const auto& line : lines) {
+      if (Refusal r = checkQuantity(line.Quantity); r != Refusal::kNone) return r;
+    }
+  }
+  return Refusal::kNone;
+}
+
+}  // namespace corvane::models

@@ -1,0 +1,33 @@
+// What a food or menu from the page may hold: lengths of names and notes, ranges of numbers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "models/food.h"
+#include "models/menu.h"
+
+namespace corvane::models {
+
+// Far beyond what a real food or menu needs, near enough to keep every file and answer small.
+inline constexpr std::size_t kMaxNameChars = 200;     // each name, the brand, a menu's name
+inline constexpr std::size_t kMaxNotesChars = 10000;  // a food's notes
+inline constexpr std::int64_t kMaxQuantityGrams = 100000;
+
+// Why a food or menu is refused, the first found; kNone when it may be saved.
+enum class Refusal {
+  kNone,
+  kNameTooLong,       // a name or brand longer than kMaxNameChars characters
+  kNotesTooLong,      // notes longer than kMaxNotesChars characters
+  kInvalidNumber,     // a nutrition value or quantity below zero or not finite
+  kQuantityTooLarge,  // a quantity above kMaxQuantityGrams
+};
+
+// The names, brand, notes, nutrition values and default quantity of a food.
+Refusal CheckFood(const FoodItem& food);
+
+// The name of a menu and the quantities of its lines (its snapshot foods come from the catalogue
+// and are not checked again).
+Refusal CheckMenu(const Menu& menu);
+
+}  // namespace corvane::models
