@@ -25,6 +25,7 @@ import {
   waitToast,
 } from './page.mjs';
 import { keys, waitForDialog } from './save_dialog.mjs';
+import { makeAppDir, programName } from './harness.mjs';
 
 const one = (n) => n.toFixed(1);
 
@@ -253,5 +254,29 @@ test('copy menu puts the whole text on the clipboard; export from the editor sav
   } finally {
     await session.end();
     fs.rmSync(outDir, { recursive: true, force: true });
+  }
+});
+
+test('a menu file whose name is not UTF-8 and holds no name is listed with U+FFFD, beside the others', async () => {
+  const dir = makeAppDir();
+  fs.writeFileSync(path.join(dir, `${programName}.settings.json`), JSON.stringify({ display_language: 'en', language_prompt_done: true }));
+  const menus = path.join(dir, 'Menus');
+  fs.mkdirSync(menus);
+  const templates = path.join(import.meta.dirname, '..', '..', 'data', 'templates', 'Menus');
+  const template = fs.readFileSync(path.join(templates, fs.readdirSync(templates)[0]), 'utf8');
+  fs.writeFileSync(path.join(menus, 'Good.xml'), template.replace(/<Name>[^<]*<\/Name>/, '<Name>Good</Name>'));
+  // "Bad", the bytes FF FE (never UTF-8), ".xml"; the content has no <Name>, so the file name names it.
+  const badName = Buffer.concat([Buffer.from(`${menus}/Bad`), Buffer.from([0xff, 0xfe]), Buffer.from('.xml')]);
+  fs.writeFileSync(badName, template.replace(/<Name>[^<]*<\/Name>/, ''));
+  const session = await startPage({ appDir: dir });
+  const { driver } = session;
+  try {
+    await openWorkspaceMenus(driver);
+    await driver.wait(async () => (await menusTableRows(driver)).length === 2, 5000);
+    const names = (await menusTableRows(driver)).map((r) => r.name).sort();
+    assert.equal(names[1], 'Good');
+    assert.match(names[0], /^Bad\uFFFD+$/);
+  } finally {
+    await session.end();
   }
 });
