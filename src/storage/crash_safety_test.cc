@@ -52,13 +52,18 @@ TEST(CrashSafetyTest, SavesKilledMidwayLoseNothingAcknowledged) {
       saveForever(dir.path(), round + 1, ack[1]);
     }
     ::close(ack[1]);
-    ::usleep(1000 + random() % 30000);
+    // The first save is waited for, so every round saves something however slow the build is; the
+    // kill then comes at a random moment of the saves that follow.
+    std::string acks;
+    char buf[4096];
+    for (ssize_t n; acks.find('\n') == std::string::npos && (n = ::read(ack[0], buf, sizeof buf)) > 0;) {
+      acks.append(buf, static_cast<std::size_t>(n));
+    }
+    ::usleep(random() % 30000);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process failed on its own";
-    std::string acks;
-    char buf[4096];
     for (ssize_t n; (n = ::read(ack[0], buf, sizeof buf)) > 0;) acks.append(buf, static_cast<std::size_t>(n));
     ::close(ack[0]);
     for (std::size_t at = 0, end; (end = acks.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -86,7 +91,7 @@ TEST(CrashSafetyTest, SavesKilledMidwayLoseNothingAcknowledged) {
       EXPECT_GE(listed[id], kcal) << "acknowledged save of food " << id << " is lost";
     }
   }
-  EXPECT_GE(acknowledged.size(), static_cast<std::size_t>(kIds / 2)) << "too few saves were made to show anything";
+  EXPECT_EQ(acknowledged.size(), static_cast<std::size_t>(kIds)) << "some food was never saved";
 }
 
 }  // namespace
