@@ -56,9 +56,8 @@ Result<void> Bridge::refreshLocked(storage::Folders folders) {
   for (const auto& food : foods_) catalog.insert_or_assign(food.Id, food);  // a later equal id wins
   auto menus = store_->LoadMenus(catalog, storage::Listing::kLastSeen);
   if (!menus) return Fail(menus.error());
-  // Snapshots hold only the foods their meals use, as the page receives them; so a menu's list
-  // text stays valid until the menu itself changes.
-  for (auto& menu : *menus) models::PruneFoods(menu);
+  // The store gives snapshots already pruned, as the page receives them, so a menu's list text stays
+  // valid until the menu itself changes.
   menusText_.Carry(menus_, *menus, [](const models::Menu& m) -> const std::string& { return m.Name; });
   menus_ = std::move(*menus);
   menusVersion_ = *version;

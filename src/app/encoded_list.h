@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,13 +28,13 @@ class EncodedList {
   void Carry(const std::vector<T>& prev, const std::vector<T>& next, KeyFn key) {
     std::vector<std::optional<Span>> spans(next.size());
     if (spans_.size() == prev.size()) {
-      std::unordered_map<std::string, std::size_t> byKey;
+      std::unordered_map<std::string_view, std::size_t> byKey;  // views into prev
       byKey.reserve(prev.size());
       for (std::size_t j = 0; j < prev.size(); ++j) {
-        if (spans_[j]) byKey.insert_or_assign(std::string(key(prev[j])), j);
+        if (spans_[j]) byKey.insert_or_assign(std::string_view(key(prev[j])), j);
       }
       for (std::size_t i = 0; i < next.size(); ++i) {
-        auto found = byKey.find(std::string(key(next[i])));
+        auto found = byKey.find(std::string_view(key(next[i])));
         if (found != byKey.end() && prev[found->second] == next[i]) spans[i] = spans_[found->second];
       }
     }
