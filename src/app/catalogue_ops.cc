@@ -3,7 +3,7 @@
 
 #include "app/api_result.h"
 #include "app/bridge.h"
-#include "models/text.h"
+#include "base/text.h"
 #include "nations/nations.h"
 
 namespace corvane::app {
@@ -47,12 +47,12 @@ std::string Bridge::SaveFood(const json* object, const std::string& editedId) {
   std::unordered_set<std::string> taken;
   for (const auto& f : foods_) taken.insert(f.Id);
   // An edit keeps the identifier of the food being edited and may overwrite that food.
-  std::string edited = models::TrimSpace(editedId);
+  std::string edited = text::TrimSpace(editedId);
   if (!edited.empty()) {
     food.Id = edited;
     taken.erase(edited);
   }
-  std::string candidate = models::TrimSpace(food.Id);
+  std::string candidate = text::TrimSpace(food.Id);
   // A new food, or one naming an identifier already taken, gets a free one instead of overwriting.
   if (candidate.empty() || taken.contains(candidate)) {
     food.Id = models::NextUniqueFoodID(candidate.empty() ? models::NewFoodID() : candidate, taken);
@@ -63,7 +63,7 @@ std::string Bridge::SaveFood(const json* object, const std::string& editedId) {
 }
 
 std::string Bridge::DeleteFood(const std::string& id) {
-  std::string trimmed = models::TrimSpace(id);
+  std::string trimmed = text::TrimSpace(id);
   if (trimmed.empty()) return APIError(errkey::kNameRequiredShort);
   std::lock_guard lock(mu_);
   if (auto deleted = store_->DeleteFood(trimmed); !deleted) return GenericError(deleted.error().message);

@@ -5,12 +5,12 @@
 #include <cctype>
 
 #include "base/trim.h"
-#include "models/text.h"
+#include "base/text.h"
 
 namespace corvane::app {
 
 std::string sanitizeExportFileName(std::string_view name) {
-  std::string out = models::TrimSpace(name);
+  std::string out = text::TrimSpace(name);
   if (out.empty()) return "menu";
   for (char& c : out) {
     if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';

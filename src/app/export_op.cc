@@ -4,7 +4,7 @@
 #include "app/export_name.h"
 #include "base/fileio.h"
 #include "export/menu_text.h"
-#include "models/text.h"
+#include "base/text.h"
 
 namespace corvane::app {
 
@@ -28,7 +28,7 @@ std::string Bridge::ExportMenu(const std::string& name) {
   if (host == nullptr) return APIError(errkey::kNoWindowAvailable);
   auto chosen = host->SaveFileDialog(kExportDialogTitle, proposed);
   std::string path = chosen ? *chosen : std::string();
-  if (models::TrimSpace(path).empty()) {
+  if (text::TrimSpace(path).empty()) {
     if (chosen || isExportCancelled(chosen.error().message)) return std::string(kResultCancelled);
     return GenericError(chosen.error().message);
   }

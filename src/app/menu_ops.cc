@@ -6,7 +6,7 @@
 #include "app/bridge.h"
 #include "app/menu_totals.h"
 #include "apppaths/paths.h"
-#include "models/text.h"
+#include "base/text.h"
 #include "storage/file_names.h"
 #include "storage/menu_files.h"
 
@@ -36,7 +36,7 @@ json Bridge::GetMenu(const std::string& name) {
 
 std::string Bridge::SaveMenu(const json* object, const std::string& editedName, bool isNew) {
   models::Menu menu = models::MenuFromDict(object != nullptr ? *object : json::object());
-  if (models::TrimSpace(menu.Name).empty()) return APIError(errkey::kMenuNameRequired);
+  if (text::TrimSpace(menu.Name).empty()) return APIError(errkey::kMenuNameRequired);
   if (auto refused = models::CheckMenu(menu); refused != models::Refusal::kNone) return RefusalError(refused);
 
   std::lock_guard lock(mu_);
@@ -50,7 +50,7 @@ std::string Bridge::SaveMenu(const json* object, const std::string& editedName, 
   }
   models::PruneFoods(menu);
 
-  std::string edited = models::TrimSpace(editedName);
+  std::string edited = text::TrimSpace(editedName);
   if (edited.empty()) edited = menu.Name;
   if (isNew) {
     // A new menu never replaces another: it takes the first free name.
@@ -70,7 +70,7 @@ std::string Bridge::SaveMenu(const json* object, const std::string& editedName, 
 }
 
 std::string Bridge::DeleteMenu(const std::string& name) {
-  std::string trimmed = models::TrimSpace(name);
+  std::string trimmed = text::TrimSpace(name);
   if (trimmed.empty()) return APIError(errkey::kNameRequiredShort);
   std::lock_guard lock(mu_);
   if (auto deleted = store_->DeleteMenu(trimmed); !deleted) return GenericError(deleted.error().message);
@@ -79,7 +79,7 @@ std::string Bridge::DeleteMenu(const std::string& name) {
 }
 
 Result<void> Bridge::removeRenamedMenuLocked(const std::string& oldName, const std::string& newName) {
-  if (!models::EqualFold(models::TrimSpace(oldName), models::TrimSpace(newName)))
+  if (!text::EqualFold(text::TrimSpace(oldName), text::TrimSpace(newName)))
     return store_->DeleteMenu(oldName);
 
   // The names are equal regardless of letter case, so the store's delete by name would also take the
@@ -89,14 +89,14 @@ Result<void> Bridge::removeRenamedMenuLocked(const std::string& oldName, const s
   if (!dir) return Fail(dir.error());
   namespace fs = std::filesystem;
   const fs::path keep = fs::path(*dir) / storage::EntityFileBaseName(newName);
-  const std::string wanted = models::TrimSpace(oldName);
+  const std::string wanted = text::TrimSpace(oldName);
   std::error_code ec;
   for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& path = it->path();
-    if (it->is_directory(ec) || path == keep || models::ToLower(path.extension().string()) != ".xml")
+    if (it->is_directory(ec) || path == keep || text::ToLower(path.extension().string()) != ".xml")
       continue;
     auto shown = storage::peekMenuDisplayName(path.string());
-    if (shown && models::EqualFold(models::TrimSpace(*shown), wanted)) fs::remove(path, ec);
+    if (shown && text::EqualFold(text::TrimSpace(*shown), wanted)) fs::remove(path, ec);
   }
   return {};
 }
@@ -104,7 +104,7 @@ Result<void> Bridge::removeRenamedMenuLocked(const std::string& oldName, const s
 json Bridge::RealignMenuFoods(const std::string& name) {
   std::lock_guard lock(mu_);
   if (auto loaded = refreshLocked(); !loaded) return GenericError(loaded.error().message);
-  std::string trimmed = models::TrimSpace(name);
+  std::string trimmed = text::TrimSpace(name);
   models::Menu* menu = findMenuLocked(trimmed);
   if (menu == nullptr) return APIError(errkey::kMenuNotFound, {{"name", trimmed}});
   menusVersion_.reset();  // the menu changes in place: the next call reloads, even if the write fails

@@ -8,7 +8,7 @@
 #include "app/settings_values.h"
 #include "app/value_text.h"
 #include "i18n/catalog.h"
-#include "models/text.h"
+#include "base/text.h"
 #include "nations/nations.h"
 #include "state/settings_keys.h"
 #include "themes/looks.h"
@@ -18,7 +18,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string trimLower(std::string_view s) { return models::ToLower(models::TrimSpace(s)); }
+std::string trimLower(std::string_view s) { return text::ToLower(text::TrimSpace(s)); }
 
 const json& member(const state::SettingsObject& settings, std::string_view key) {
   static const json kNull;

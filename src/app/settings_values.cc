@@ -1,7 +1,7 @@
 // Fixed values and small rules of the settings and preference operations.
 #include "app/settings_values.h"
 
-#include "models/text.h"
+#include "base/text.h"
 
 namespace corvane::app {
 
@@ -36,7 +36,7 @@ bool languagePromptDone(const std::map<std::string, nlohmann::json>& settings) {
   if (v.is_boolean()) return v.get<bool>();
   if (v.is_number()) return v.get<double>() != 0;
   if (v.is_string()) {
-    std::string s = models::ToLower(models::TrimSpace(v.get<std::string>()));
+    std::string s = text::ToLower(text::TrimSpace(v.get<std::string>()));
     return s == "1" || s == "true" || s == "yes";
   }
   return false;

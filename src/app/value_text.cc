@@ -3,8 +3,8 @@
 
 #include <unordered_set>
 
-#include "models/number_text.h"
-#include "models/text.h"
+#include "base/number_text.h"
+#include "base/text.h"
 
 namespace corvane::app {
 
@@ -21,7 +21,7 @@ std::string fmtStr(const nlohmann::json& value) {
     case nlohmann::json::value_t::number_unsigned:
       return std::to_string(value.get<uint64_t>());
     case nlohmann::json::value_t::number_float:
-      return models::FormatFloat(value.get<double>());
+      return text::FormatFloat(value.get<double>());
     default:
       return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
@@ -34,7 +34,7 @@ std::vector<std::string> stringSliceFromAny(const nlohmann::json& value, int lim
   std::unordered_set<std::string> seen;
   for (const auto& element : value) {
     if (static_cast<int>(out.size()) >= limit) break;
-    std::string text = models::TrimSpace(fmtStr(element));
+    std::string text = text::TrimSpace(fmtStr(element));
     if (text.empty() || !seen.insert(text).second) continue;
     out.push_back(std::move(text));
   }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/trim.h"
+
 CORVANE_EMBED_DECLARE(locales)
 
 namespace corvane::i18n {
@@ -26,7 +28,7 @@ constexpr PromptLanguage kPromptLanguages[] = {
 constexpr std::string_view kWhiteFlag = "\U0001F3F3\uFE0F";
 
 std::string lowerTrimmed(std::string_view s) {
-  std::string out = TrimSpace(s);
+  std::string out = std::string(TrimChars(s));
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
@@ -124,8 +126,8 @@ json LanguagePromptLines(const Catalog& catalog) {
   }
   json lines = json::array();
   for (const LocaleEntry* entry : ordered) {
-    std::string intro = TrimSpace(stringOf(*entry, "languagePrompt.intro"));
-    std::string note = TrimSpace(stringOf(*entry, "languagePrompt.settingsNote"));
+    std::string intro = std::string(TrimChars(stringOf(*entry, "languagePrompt.intro")));
+    std::string note = std::string(TrimChars(stringOf(*entry, "languagePrompt.settingsNote")));
     if (intro.empty() && note.empty()) continue;
     std::string text = intro.empty() ? note : note.empty() ? intro : intro + " " + note;
     std::string_view flag = kWhiteFlag;
@@ -140,7 +142,7 @@ json LanguagePromptLines(const Catalog& catalog) {
 std::string languageSettingsCompositeLabel(std::string_view separator, const Catalog& catalog) {
   std::vector<std::string> words;
   for (const auto& entry : catalog.Locales) {
-    std::string word = TrimSpace(stringOf(entry, "settings.language"));
+    std::string word = std::string(TrimChars(stringOf(entry, "settings.language")));
     if (word.empty() || std::find(words.begin(), words.end(), word) != words.end()) continue;
     words.push_back(std::move(word));
   }

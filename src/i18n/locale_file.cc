@@ -7,10 +7,10 @@
 
 #include <expat.h>
 
+#include "base/trim.h"
+
 namespace corvane::i18n {
 namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -79,7 +79,7 @@ void XMLCALL onEnd(void* data, const XML_Char*) {
   auto* r = static_cast<Reader*>(data);
   if (r->depth == 2 && r->inString) {
     r->inString = false;
-    r->strings.emplace_back(TrimSpace(r->stringId), TrimSpace(r->text));
+    r->strings.emplace_back(std::string(TrimChars(r->stringId)), std::string(TrimChars(r->text)));
   }
   --r->depth;
 }
@@ -91,12 +91,6 @@ void XMLCALL onText(void* data, const XML_Char* s, int len) {
 }
 
 }  // namespace
-
-std::string TrimSpace(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
 
 Result<LocaleEntry> ParseLocaleFile(std::string_view xml, std::vector<std::string>* idOrder) {
   if (xml.size() > static_cast<size_t>(INT_MAX)) return Fail(std::string("locale xml: file too large"));
@@ -122,9 +116,9 @@ Result<LocaleEntry> ParseLocaleFile(std::string_view xml, std::vector<std::strin
   if (!failure.empty()) return Fail(failure);
 
   LocaleEntry entry;
-  entry.Code = lower(TrimSpace(r.code));
+  entry.Code = lower(std::string(TrimChars(r.code)));
   if (entry.Code.empty()) return Fail(std::string("locale xml requires code attribute"));
-  entry.Label = TrimSpace(r.label);
+  entry.Label = std::string(TrimChars(r.label));
   if (entry.Label.empty()) entry.Label = entry.Code;
   for (auto& [id, text] : r.strings) {
     if (id.empty()) continue;

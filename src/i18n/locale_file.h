@@ -24,7 +24,4 @@ struct LocaleEntry {
 // When `idOrder` is given it receives the non-blank ids in document order, repeats included.
 Result<LocaleEntry> ParseLocaleFile(std::string_view xml, std::vector<std::string>* idOrder = nullptr);
 
-// Trims ASCII white space from both ends.
-std::string TrimSpace(std::string_view s);
-
 }  // namespace corvane::i18n

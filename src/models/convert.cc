@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "models/number_text.h"
-#include "models/text.h"
+#include "base/number_text.h"
+#include "base/text.h"
 
 namespace corvane::models {
 
@@ -19,14 +19,14 @@ const nlohmann::json& Member(const nlohmann::json& obj, const char* key) {
 std::string AsText(const nlohmann::json& v) {
   if (v.is_string()) return v.get_ref<const std::string&>();
   if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
-  if (v.is_number()) return TrimSpace(FormatFloat(v.get<double>()));
+  if (v.is_number()) return text::TrimSpace(text::FormatFloat(v.get<double>()));
   return "";
 }
 
 double AsNumber(const nlohmann::json& v) {
   if (v.is_number()) return v.get<double>();
   if (v.is_string()) {
-    return ParseFloatText(TrimSpace(v.get_ref<const std::string&>()), /*allowSpecial=*/false).value_or(0);
+    return text::ParseFloatText(text::TrimSpace(v.get_ref<const std::string&>()), /*allowSpecial=*/false).value_or(0);
   }
   return 0;
 }
@@ -45,14 +45,14 @@ std::int64_t AsInt(const nlohmann::json& v, std::int64_t def) {
     if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) return def;
     return static_cast<std::int64_t>(d);
   }
-  if (v.is_string()) return ParseIntText(TrimSpace(v.get_ref<const std::string&>())).value_or(def);
+  if (v.is_string()) return text::ParseIntText(text::TrimSpace(v.get_ref<const std::string&>())).value_or(def);
   return def;
 }
 
 bool AsBool(const nlohmann::json& v) {
   if (v.is_boolean()) return v.get<bool>();
   if (v.is_number()) return v.get<double>() != 0;
-  if (v.is_string()) return EqualFold(TrimSpace(v.get_ref<const std::string&>()), "true");
+  if (v.is_string()) return text::EqualFold(text::TrimSpace(v.get_ref<const std::string&>()), "true");
   return false;
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "models/number_text.h"
-#include "models/text.h"
+#include "base/number_text.h"
+#include "base/text.h"
 
 namespace corvane::models {
 namespace {
@@ -77,20 +77,20 @@ TEST(ConvertTest, FormatFloatIsShortestRoundTripInGeneralStyle) {
       {-std::numeric_limits<double>::infinity(), "-Inf"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FormatFloat(c.v), c.text);
+    EXPECT_EQ(text::FormatFloat(c.v), c.text);
     if (std::isfinite(c.v)) {
-      EXPECT_EQ(ParseFloatText(FormatFloat(c.v), false), c.v) << c.text;
+      EXPECT_EQ(text::ParseFloatText(text::FormatFloat(c.v), false), c.v) << c.text;
     }
   }
 }
 
 TEST(ConvertTest, TrimAndCaseAreUnicodeAware) {
-  EXPECT_EQ(TrimSpace("\u00a0\u3000 Pasta \t\n\u2009"), "Pasta");
-  EXPECT_EQ(TrimSpace("  "), "");
-  EXPECT_EQ(TrimSpace("a b"), "a b");
-  EXPECT_EQ(ToLower("ÉCLAIR Über"), "éclair über");
-  EXPECT_TRUE(EqualFold("Lunch", "LUNCH"));
-  EXPECT_EQ(RuneCount("苹果汁"), 3u);
+  EXPECT_EQ(text::TrimSpace("\u00a0\u3000 Pasta \t\n\u2009"), "Pasta");
+  EXPECT_EQ(text::TrimSpace("  "), "");
+  EXPECT_EQ(text::TrimSpace("a b"), "a b");
+  EXPECT_EQ(text::ToLower("ÉCLAIR Über"), "éclair über");
+  EXPECT_TRUE(text::EqualFold("Lunch", "LUNCH"));
+  EXPECT_EQ(text::RuneCount("苹果汁"), 3u);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 #include <limits>
 
 #include "models/convert.h"
-#include "models/number_text.h"
-#include "models/text.h"
+#include "base/number_text.h"
+#include "base/text.h"
+#include "models/clean_name.h"
 #include "nations/nations.h"
 
 namespace corvane::models {
@@ -91,10 +92,10 @@ std::string NewFoodID(std::chrono::system_clock::time_point t) {
 }
 
 std::string NextUniqueFoodID(std::string_view candidate, const std::unordered_set<std::string>& taken) {
-  std::string id = TrimSpace(candidate);
+  std::string id = text::TrimSpace(candidate);
   if (id.empty()) id = NewFoodID();
   while (taken.contains(id)) {
-    auto n = ParseIntText(id);
+    auto n = text::ParseIntText(id);
     if (n && *n < std::numeric_limits<std::int64_t>::max()) {
       id = std::to_string(*n + 1);
     } else {
@@ -106,10 +107,10 @@ std::string NextUniqueFoodID(std::string_view candidate, const std::unordered_se
 }
 
 std::string NormalizeBrand(std::string_view brand) {
-  std::string trimmed = TrimSpace(brand);
+  std::string trimmed = text::TrimSpace(brand);
   static constexpr std::array<std::string_view, 9> kNoBrand{"",     "na",      "nd",       "n/a",      "n.d.",
                                                             "none", "generic", "generico", "generico."};
-  const std::string lower = ToLower(trimmed);
+  const std::string lower = text::ToLower(trimmed);
   for (auto w : kNoBrand) {
     if (lower == w) return "";
   }
@@ -117,15 +118,15 @@ std::string NormalizeBrand(std::string_view brand) {
 }
 
 std::string LocalizedName(const FoodItem& food, std::string_view language) {
-  std::string code = ToUpper(TrimSpace(language));
+  std::string code = text::ToUpper(text::TrimSpace(language));
   if (auto dash = code.find('-'); dash != std::string::npos && dash > 0) code.resize(dash);
   const NameField* first = FieldForCode(code);
   if (first) {
-    if (std::string v = TrimSpace(food.*(first->field)); !v.empty()) return v;
+    if (std::string v = text::TrimSpace(food.*(first->field)); !v.empty()) return v;
   }
   for (const auto& n : kNames) {
     if (&n == first) continue;
-    if (std::string v = TrimSpace(food.*(n.field)); !v.empty()) return v;
+    if (std::string v = text::TrimSpace(food.*(n.field)); !v.empty()) return v;
   }
   return "";
 }
@@ -147,7 +148,7 @@ nlohmann::json ToDict(const FoodItem& food) {
 
 FoodItem FoodItemFromDict(const nlohmann::json& obj) {
   FoodItem f;
-  f.Id = TrimSpace(AsText(Member(obj, "id")));
+  f.Id = text::TrimSpace(AsText(Member(obj, "id")));
   for (const auto& n : kNames) f.*(n.field) = CleanName(AsText(Member(obj, n.key)));
   f.Brand = NormalizeBrand(CleanName(AsText(Member(obj, "brand"))));
   for (const auto& n : kNumbers) f.*(n.field) = AsNumber(Member(obj, n.key));

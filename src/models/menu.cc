@@ -8,7 +8,8 @@
 #include <fmt/format.h>
 
 #include "models/convert.h"
-#include "models/text.h"
+#include "base/text.h"
+#include "models/clean_name.h"
 
 namespace corvane::models {
 namespace {
@@ -83,7 +84,7 @@ std::vector<std::string> ReferencedFoodIDs(const Menu* menu) {
     auto it = menu->Meals.find(std::string(t.code));
     if (it == menu->Meals.end()) continue;
     for (const auto& item : it->second) {
-      std::string id = TrimSpace(item.FoodId);
+      std::string id = text::TrimSpace(item.FoodId);
       if (id.empty() || !seen.insert(id).second) continue;
       out.push_back(std::move(id));
     }
@@ -93,7 +94,7 @@ std::vector<std::string> ReferencedFoodIDs(const Menu* menu) {
 
 std::optional<FoodItem> FindFood(const Menu* menu, std::string_view id) {
   if (!menu) return std::nullopt;
-  const std::string want = TrimSpace(id);
+  const std::string want = text::TrimSpace(id);
   if (want.empty()) return std::nullopt;
   for (const auto& f : menu->Foods) {
     if (f.Id == want) return f;
@@ -102,7 +103,7 @@ std::optional<FoodItem> FindFood(const Menu* menu, std::string_view id) {
 }
 
 void UpsertFood(Menu& menu, FoodItem food) {
-  food.Id = TrimSpace(food.Id);
+  food.Id = text::TrimSpace(food.Id);
   if (food.Id.empty()) return;
   for (auto& f : menu.Foods) {
     if (f.Id == food.Id) {
@@ -170,7 +171,7 @@ int RealignFoodsFromCatalog(Menu* menu, const std::vector<FoodItem>& catalog) {
   PruneFoods(*menu);
   std::unordered_map<std::string, const FoodItem*> index;
   for (const auto& f : catalog) {
-    std::string id = TrimSpace(f.Id);
+    std::string id = text::TrimSpace(f.Id);
     if (!id.empty()) index[id] = &f;
   }
   int count = 0;
@@ -184,7 +185,7 @@ int RealignFoodsFromCatalog(Menu* menu, const std::vector<FoodItem>& catalog) {
 }
 
 year_month_day parseMenuDate(std::string_view text) {
-  const std::string s = TrimSpace(text);
+  const std::string s = text::TrimSpace(text);
   if (auto d = TryLayout(s, '-', /*yearFirst=*/true, false)) return *d;
   if (auto d = TryLayout(s, '/', false, /*dayFirst=*/true)) return *d;
   if (auto d = TryLayout(s, '/', false, /*dayFirst=*/false)) return *d;

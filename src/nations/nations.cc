@@ -10,7 +10,7 @@
 #include "base/fileio.h"
 #include "base/json_read.h"
 #include "embed/embed.h"
-#include "models/text.h"
+#include "base/text.h"
 
 CORVANE_EMBED_DECLARE(nations_data)
 
@@ -39,7 +39,7 @@ std::string ToText(const nlohmann::json& v) {
     auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
     return std::string(buf, res.ptr);
   }
-  return models::TrimSpace(v.dump());
+  return text::TrimSpace(v.dump());
 }
 
 const nlohmann::json& Get(const nlohmann::json& obj, const char* key) {
@@ -51,7 +51,7 @@ const nlohmann::json& Get(const nlohmann::json& obj, const char* key) {
 }  // namespace
 
 std::string formatNumericCode(const nlohmann::json& value) {
-  std::string s = models::TrimSpace(ToText(value));
+  std::string s = text::TrimSpace(ToText(value));
   if (!AllAsciiDigits(s)) return "";
   auto nz = s.find_first_not_of('0');
   s = nz == std::string::npos ? "0" : s.substr(nz);
@@ -67,10 +67,10 @@ Catalog::Catalog(std::vector<Nation> list) : list_(std::move(list)) {
 }
 
 std::string Catalog::NormalizeNationCode(const nlohmann::json& value) const {
-  const std::string s = models::TrimSpace(ToText(value));
+  const std::string s = text::TrimSpace(ToText(value));
   if (s.empty()) return "";
   if (std::string code = formatNumericCode(s); !code.empty() && HasCode(code)) return code;
-  if (auto it = byAlpha2_.find(models::ToUpper(s)); it != byAlpha2_.end()) return it->second;
+  if (auto it = byAlpha2_.find(text::ToUpper(s)); it != byAlpha2_.end()) return it->second;
   if (AllAsciiDigits(s)) {
     if (std::string padded = PadTo3(s); HasCode(padded)) return padded;
   }
@@ -102,8 +102,8 @@ std::vector<Nation> parseNationsJSON(std::string_view text) {
     if (!el.is_object()) return {};
     Nation n;
     n.Code = formatNumericCode(Get(el, "code"));
-    n.Alpha2 = models::ToUpper(models::TrimSpace(ToText(Get(el, "alpha2"))));
-    n.Name = models::TrimSpace(ToText(Get(el, "name")));
+    n.Alpha2 = text::ToUpper(text::TrimSpace(ToText(Get(el, "alpha2"))));
+    n.Name = text::TrimSpace(ToText(Get(el, "name")));
     if (!n.Code.empty() && !n.Name.empty()) out.push_back(std::move(n));
   }
   return out;

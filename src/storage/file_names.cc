@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "models/text.h"
+#include "base/text.h"
 
 namespace corvane::storage {
 namespace {
@@ -16,7 +16,7 @@ constexpr std::string_view kBadChars = "<>:\"/\\|?*";
 
 bool IsBadRune(char32_t r) {
   return r < 32 || r == 127 || (r < 128 && kBadChars.find(static_cast<char>(r)) != std::string_view::npos) ||
-         models::IsSpaceRune(r);
+         text::IsSpaceRune(r);
 }
 
 std::string_view TrimEdges(std::string_view s, bool left) {
@@ -41,19 +41,19 @@ bool IsReservedDeviceName(const std::string& upper) {
 }  // namespace
 
 std::string SanitizeFileStem(std::string_view text) {
-  const std::string trimmed = models::TrimSpace(text);
+  const std::string trimmed = text::TrimSpace(text);
   if (trimmed.empty()) return "item";
   std::string mapped;
   mapped.reserve(trimmed.size());
   bool inBadRun = false;
   for (std::size_t i = 0; i < trimmed.size();) {
-    auto d = models::DecodeRune(trimmed, i);
+    auto d = text::DecodeRune(trimmed, i);
     i += d.size;
     if (IsBadRune(d.rune)) {
       if (!inBadRun) mapped += '_';
       inBadRun = true;
     } else {
-      models::AppendRune(mapped, d.rune);
+      text::AppendRune(mapped, d.rune);
       inBadRun = false;
     }
   }
@@ -65,7 +65,7 @@ std::string SanitizeFileStem(std::string_view text) {
   }
   std::string stem(TrimEdges(collapsed, true));
   if (stem.empty()) return "item";
-  if (IsReservedDeviceName(models::ToUpper(stem))) stem.insert(0, "_");
+  if (IsReservedDeviceName(text::ToUpper(stem))) stem.insert(0, "_");
   if (stem.size() > 80) {
     // Cut at 80 bytes, moved back to the start of a character so the name stays valid UTF-8.
     std::size_t cut = 80;
@@ -77,7 +77,7 @@ std::string SanitizeFileStem(std::string_view text) {
 }
 
 std::string NameFingerprint(std::string_view text) {
-  const std::string trimmed = models::TrimSpace(text);
+  const std::string trimmed = text::TrimSpace(text);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   if (EVP_Digest(trimmed.data(), trimmed.size(), digest, &len, EVP_sha256(), nullptr) != 1 || len < 4) {
@@ -91,7 +91,7 @@ std::string EntityFileBaseName(std::string_view name) {
 }
 
 std::string FoodFileBaseName(std::string_view name, std::string_view id) {
-  const std::string trimmedID = models::TrimSpace(id);
+  const std::string trimmedID = text::TrimSpace(id);
   if (trimmedID.empty()) return SanitizeFileStem(name) + ".xml";
   return SanitizeFileStem(name) + "_" + trimmedID + ".xml";
 }
@@ -109,7 +109,7 @@ std::string FoodIDFromFileName(std::string_view path) {
 Result<void> CheckFoodID(std::string_view id) {
   bool bad = id.empty() || id.find("..") != std::string_view::npos;
   for (std::size_t i = 0; i < id.size() && !bad;) {
-    auto d = models::DecodeRune(id, i);
+    auto d = text::DecodeRune(id, i);
     bad = (d.rune == 0xFFFD && d.size == 1) || d.rune < 32 || d.rune == 127 ||
           (d.rune < 128 && kBadChars.find(static_cast<char>(d.rune)) != std::string_view::npos);
     i += d.size;

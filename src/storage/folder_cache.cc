@@ -9,13 +9,13 @@
 #include <system_error>
 
 #include "base/fileio.h"
-#include "models/text.h"
+#include "base/text.h"
 
 namespace corvane::storage {
 namespace {
 
 bool hasXMLExtension(const std::string& name) {
-  return name.size() >= 4 && models::ToLower(std::string_view(name).substr(name.size() - 4)) == ".xml";
+  return name.size() >= 4 && text::ToLower(std::string_view(name).substr(name.size() - 4)) == ".xml";
 }
 
 FileStamp stampOf(const struct stat& st) {

@@ -8,7 +8,8 @@
 #include <unordered_map>
 
 #include "base/fileio.h"
-#include "models/text.h"
+#include "base/number_text.h"
+#include "base/text.h"
 #include "nations/nations.h"
 #include "storage/file_names.h"
 #include "storage/folder_cache.h"
@@ -88,7 +89,7 @@ Result<void> removeFoodFiles(const std::string& dir, const std::string& id, cons
   std::vector<std::string> doomed;
   auto visited = foodCache().Visit(dir, parseFoodFile, [&](const ListedFile& file, const FoodItem* food) {
     if (!keep.empty() && file.name == keep) return;
-    const std::string held = food ? models::TrimSpace(food->Id) : std::string();
+    const std::string held = food ? text::TrimSpace(food->Id) : std::string();
     bool match =
         !held.empty() ? held == id : file.name.ends_with(suffix) || FoodIDFromFileName(file.name) == id;
     if (match) doomed.push_back(file.path);
@@ -111,10 +112,10 @@ Result<void> removeFoodFiles(const std::string& dir, const std::string& id, cons
 void writeFoodElement(std::string& buf, int depth, const FoodItem& food) {
   writeTagLine(buf, "Food", depth, false);
   const int d = depth + 1;
-  writeTextElem(buf, "Id", models::TrimSpace(food.Id), d);
+  writeTextElem(buf, "Id", text::TrimSpace(food.Id), d);
   for (const auto& n : kNames) writeTextElem(buf, n.tag, food.*(n.field), d);
   writeTextElem(buf, "Brand", models::NormalizeBrand(food.Brand), d);
-  for (const auto& n : kNumbers) writeTextElem(buf, n.tag, formatFloat(food.*(n.field)), d);
+  for (const auto& n : kNumbers) writeTextElem(buf, n.tag, text::FormatFloat(food.*(n.field)), d);
   for (const auto& f : kFlags) writeTextElem(buf, f.tag, formatBool(food.*(f.field)), d);
   writeTextElem(buf, "DefaultQuantity", formatInt(food.DefaultQuantity), d);
   writeTextElem(buf, "Notes", food.Notes, d);
@@ -139,7 +140,7 @@ FoodItem readFoodNode(const xmlNode& node) {
   if (const xmlNode* list = node.Child("Nations")) {
     for (const auto& c : list->Children) {
       if (c.Tag != "NationCode") continue;
-      std::string code = nations::NormalizeNationCode(models::TrimSpace(c.Text));
+      std::string code = nations::NormalizeNationCode(text::TrimSpace(c.Text));
       if (!code.empty()) f.NationCodes.push_back(std::move(code));
     }
   }
@@ -181,7 +182,7 @@ Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir, Listing l
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(foods.size());
   for (std::size_t i = 0; i < foods.size(); ++i)
-    keys.emplace_back(models::ToLower(LocalizedName(foods[i], "en")), i);
+    keys.emplace_back(text::ToLower(LocalizedName(foods[i], "en")), i);
   std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;
     return foods[a.second].Id < foods[b.second].Id;
@@ -199,7 +200,7 @@ Result<void> ProbeFoodsDir(const std::string& dir) {
 std::uint64_t FoodFilesChanges() { return foodCache().Changes(); }
 
 Result<void> SaveFoodItemToDir(const std::string& dir, const FoodItem& food, const std::string& language) {
-  const std::string id = models::TrimSpace(food.Id);
+  const std::string id = text::TrimSpace(food.Id);
   if (id.empty()) return Fail("food id required");
   if (auto ok = CheckFoodID(id); !ok) return ok;
   if (!models::HasDisplayName(food)) return Fail("food display name required");
@@ -213,7 +214,7 @@ Result<void> SaveFoodItemToDir(const std::string& dir, const FoodItem& food, con
 }
 
 Result<void> DeleteFoodFileInDir(const std::string& dir, const std::string& id) {
-  const std::string trimmed = models::TrimSpace(id);
+  const std::string trimmed = text::TrimSpace(id);
   if (trimmed.empty()) return {};
   return removeFoodFiles(dir, trimmed, {});
 }

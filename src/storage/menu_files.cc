@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "base/fileio.h"
-#include "models/number_text.h"
-#include "models/text.h"
+#include "base/number_text.h"
+#include "base/text.h"
 #include "storage/file_names.h"
 #include "storage/folder_cache.h"
 #include "storage/food_files.h"
@@ -27,14 +27,14 @@ using models::Menu;
 std::string Stem(const std::string& path) {
   std::string name = fs::path(path).filename().string();
   if (auto dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
-  return models::ValidUTF8(name);
+  return text::ValidUTF8(name);
 }
 std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
 
 // The legacy file name "<trimmed name>.xml", or "" when the name could reach outside the folder or
 // is not a plain file name (empty, separators, control characters).
 std::string LegacyFileName(const std::string& name) {
-  const std::string trimmed = models::TrimSpace(name);
+  const std::string trimmed = text::TrimSpace(name);
   if (trimmed.empty()) return "";
   for (unsigned char c : trimmed) {
     if (c == '/' || c == '\\' || c < 32 || c == 127) return "";
@@ -79,7 +79,7 @@ menuFileInfo readMenuFileInfo(const std::string& path) {
   }
   std::string name = stringText(*root, "Name");
   info.shown = name.empty() ? Stem(path) : name;
-  if (models::TrimSpace(root->Tag).empty()) {
+  if (text::TrimSpace(root->Tag).empty()) {
     info.menu = Fail(fmt::format("invalid menu file: {}", BaseName(path)));
     return info;
   }
@@ -95,7 +95,7 @@ menuFileInfo readMenuFileInfo(const std::string& path) {
     for (const auto& food : child.Children) {
       if (food.Tag != "Food") continue;
       models::FoodItem f = readFoodNode(food);
-      if (!models::TrimSpace(f.Id).empty()) models::UpsertFood(raw.menu, std::move(f));
+      if (!text::TrimSpace(f.Id).empty()) models::UpsertFood(raw.menu, std::move(f));
     }
   }
   for (const auto& child : root->Children) {
@@ -106,7 +106,7 @@ menuFileInfo readMenuFileInfo(const std::string& path) {
       if (id.empty()) continue;
       const xmlNode* qty = item.Child("Quantity");
       raw.lines.push_back({child.Tag, std::move(id),
-                           qty ? models::ParseIntText(models::TrimSpace(qty->Text)) : std::nullopt});
+                           qty ? text::ParseIntText(text::TrimSpace(qty->Text)) : std::nullopt});
     }
   }
   info.menu = std::move(raw);
@@ -191,7 +191,7 @@ Result<std::vector<Menu>> LoadMenusFromDir(const std::string& dir, const FoodCat
   auto keep = [&](const ListedFile&, const menuFileInfo* info) {
     if (!info || !info->menu) return;
     Menu m = resolveMenu(*info->menu, catalog);
-    std::string key = models::ToLower(m.Name);
+    std::string key = text::ToLower(m.Name);
     keyed.emplace_back(std::move(key), std::move(m));
   };
   auto listed = listing == Listing::kLastSeen ? menuCache().VisitSeen(dir, parseMenuInfo, keep)
@@ -227,7 +227,7 @@ Result<void> SaveMenuToDir(const std::string& dir, Menu& menu) {
 }
 
 Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name) {
-  const std::string trimmed = models::TrimSpace(name);
+  const std::string trimmed = text::TrimSpace(name);
   if (trimmed.empty()) return {};
   std::optional<Error> failed;
   auto remove = [&failed](const fs::path& path) {
@@ -240,7 +240,7 @@ Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name
   if (std::string legacy = LegacyFileName(trimmed); !legacy.empty()) remove(fs::path(dir) / legacy);
   std::vector<std::string> doomed;
   (void)menuCache().Visit(dir, parseMenuInfo, [&](const ListedFile& file, const menuFileInfo* info) {
-    if (info && info->shown && models::EqualFold(models::TrimSpace(*info->shown), trimmed)) doomed.push_back(file.path);
+    if (info && info->shown && text::EqualFold(text::TrimSpace(*info->shown), trimmed)) doomed.push_back(file.path);
   });
   for (const auto& path : doomed) remove(path);
   if (failed) return Fail(*failed);
@@ -253,7 +253,7 @@ Result<std::set<std::string>> listMenuDisplayNames(const std::string& dir) {
   std::set<std::string> names;
   auto listed = menuCache().Visit(dir, parseMenuInfo, [&](const ListedFile&, const menuFileInfo* info) {
     if (!info || !info->shown) return;
-    std::string key = models::ToLower(models::TrimSpace(*info->shown));
+    std::string key = text::ToLower(text::TrimSpace(*info->shown));
     if (!key.empty()) names.insert(std::move(key));
   });
   if (!listed) return Fail(listed.error());
@@ -264,7 +264,7 @@ Result<std::string> UniqueMenuNameInDir(const std::string& dir, const std::strin
   auto taken = listMenuDisplayNames(dir);
   if (!taken) return Fail(taken.error());
   std::string candidate = wanted;
-  for (int n = 1; taken->contains(models::ToLower(models::TrimSpace(candidate))); ++n) {
+  for (int n = 1; taken->contains(text::ToLower(text::TrimSpace(candidate))); ++n) {
     candidate = fmt::format("{}_{}", wanted, n);
   }
   return candidate;

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "apppaths/paths.h"
-#include "models/text.h"
+#include "base/text.h"
 #include "storage/food_files.h"
 #include "storage/menu_files.h"
 #include "storage/temp_files.h"
@@ -97,7 +97,7 @@ Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& langu
 }
 
 Result<void> DeleteFoodFile(const std::string& id) {
-  if (models::TrimSpace(id).empty()) return {};
+  if (text::TrimSpace(id).empty()) return {};
   auto dir = apppaths::FoodsDir();
   if (!dir) return Fail(dir.error());
   return DeleteFoodFileInDir(*dir, id);
@@ -116,7 +116,7 @@ Result<void> SaveMenu(models::Menu& menu) {
 }
 
 Result<void> DeleteMenuFile(const std::string& name) {
-  if (models::TrimSpace(name).empty()) return {};
+  if (text::TrimSpace(name).empty()) return {};
   auto dir = apppaths::MenusDir();
   if (!dir) return Fail(dir.error());
   return DeleteMenuFileInDir(*dir, name);

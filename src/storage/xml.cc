@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "models/number_text.h"
-#include "models/text.h"
+#include "base/number_text.h"
+#include "base/text.h"
 
 namespace corvane::storage {
 namespace {
@@ -56,7 +56,7 @@ void XMLCALL OnEnd(void* data, const XML_Char*) {
   auto* b = static_cast<Builder*>(data);
   if (b->stack.empty()) return;
   xmlNode* top = b->stack.back();
-  if (!top->Text.empty()) top->Text = models::TrimSpace(top->Text);
+  if (!top->Text.empty()) top->Text = text::TrimSpace(top->Text);
   b->stack.pop_back();
 }
 
@@ -74,7 +74,7 @@ void XMLCALL OnDecl(void* data, const XML_Char* version, const XML_Char* encodin
   auto* b = static_cast<Builder*>(data);
   if (version && std::string_view(version) != "1.0") {
     Refuse(b, fmt::format("xml: unsupported version \"{}\"; only version=\"1.0\" is supported", version));
-  } else if (encoding && !models::EqualFold(encoding, "utf-8")) {
+  } else if (encoding && !text::EqualFold(encoding, "utf-8")) {
     Refuse(b, fmt::format("xml: unsupported encoding \"{}\"; only UTF-8 is supported", encoding));
   }
 }
@@ -162,23 +162,23 @@ Result<xmlNode> parseXMLRoot(std::string_view doc) {
 double floatText(const xmlNode& node, std::string_view tag) {
   const xmlNode* c = node.Child(tag);
   if (!c) return 0;
-  return models::ParseFloatText(models::TrimSpace(c->Text), /*allowSpecial=*/true).value_or(0);
+  return text::ParseFloatText(text::TrimSpace(c->Text), /*allowSpecial=*/true).value_or(0);
 }
 
 std::int64_t intText(const xmlNode& node, std::string_view tag, std::int64_t def) {
   const xmlNode* c = node.Child(tag);
   if (!c) return def;
-  return models::ParseIntText(models::TrimSpace(c->Text)).value_or(def);
+  return text::ParseIntText(text::TrimSpace(c->Text)).value_or(def);
 }
 
 bool boolText(const xmlNode& node, std::string_view tag) {
   const xmlNode* c = node.Child(tag);
-  return c && models::EqualFold(models::TrimSpace(c->Text), "true");
+  return c && text::EqualFold(text::TrimSpace(c->Text), "true");
 }
 
 std::string stringText(const xmlNode& node, std::string_view tag) {
   const xmlNode* c = node.Child(tag);
-  return c ? models::TrimSpace(c->Text) : std::string();
+  return c ? text::TrimSpace(c->Text) : std::string();
 }
 
 std::string escapeXML(std::string_view text) {
@@ -204,10 +204,10 @@ std::string escapeXML(std::string_view text) {
       }
       continue;
     }
-    auto d = models::DecodeRune(text, i);
+    auto d = text::DecodeRune(text, i);
     i += d.size;
     if (d.rune == 0xFFFE || d.rune == 0xFFFF) continue;
-    models::AppendRune(out, d.rune);
+    text::AppendRune(out, d.rune);
   }
   return out;
 }
@@ -230,7 +230,6 @@ void writeTextElem(std::string& buf, std::string_view tag, std::string_view text
   buf += ">\n";
 }
 
-std::string formatFloat(double v) { return models::FormatFloat(v); }
 std::string formatInt(std::int64_t v) { return std::to_string(v); }
 std::string formatBool(bool v) { return v ? "True" : "False"; }
 

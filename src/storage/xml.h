@@ -50,7 +50,6 @@ void writeTagLine(std::string& buf, std::string_view tag, int depth, bool closin
 std::string escapeXML(std::string_view text);
 
 // Text forms of values in the data files.
-std::string formatFloat(double v);      // shortest round-trip, see models::FormatFloat
 std::string formatInt(std::int64_t v);  // plain decimal
 std::string formatBool(bool v);         // "True" / "False"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/number_text.h"
+
 namespace corvane::storage {
 namespace {
 
@@ -119,7 +121,7 @@ TEST(XmlTest, WriterEscapesAndReadsBack) {
 
   EXPECT_EQ(formatBool(true), "True");
   EXPECT_EQ(formatBool(false), "False");
-  EXPECT_EQ(formatFloat(1e6), "1e+06");
+  EXPECT_EQ(text::FormatFloat(1e6), "1e+06");
   EXPECT_EQ(formatInt(-5), "-5");
 }
 

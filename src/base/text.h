@@ -1,11 +1,11 @@
-// Unicode-aware text helpers shared by the model and storage: trimming, letter case, UTF-8 walking.
+// Unicode-aware text helpers: UTF-8 walking, trimming, letter case.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace corvane::models {
+namespace corvane::text {
 
 // The code point at `pos` of `s` and the number of bytes it takes. An invalid or truncated sequence
 // reads as U+FFFD taking one byte, so a walk always advances.
@@ -37,9 +37,4 @@ std::size_t RuneCount(std::string_view s);
 // `s` with every invalid UTF-8 byte replaced by U+FFFD (a file name that is not UTF-8, say).
 std::string ValidUTF8(std::string_view s);
 
-// The one form of a food or menu name, used alike for its file name, its file content and the
-// answer to the page: valid UTF-8, tabs and line breaks as spaces, other control characters and the
-// non-characters U+FFFE and U+FFFF removed, trimmed.
-std::string CleanName(std::string_view s);
-
-}  // namespace corvane::models
+}  // namespace corvane::text

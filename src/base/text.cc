@@ -1,11 +1,11 @@
 // Unicode-aware text helpers.
-#include "models/text.h"
+#include "base/text.h"
 
 #include <locale.h>
 #include <clocale>
 #include <cwctype>
 
-namespace corvane::models {
+namespace corvane::text {
 namespace {
 
 // The C.UTF-8 character classes, made once; never freed (lives for the process, read-only, any thread).
@@ -143,22 +143,4 @@ std::string ValidUTF8(std::string_view s) {
   return out;
 }
 
-std::string CleanName(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    auto d = DecodeRune(s, i);
-    i += d.size;
-    const char32_t r = d.rune;
-    if (r == '\t' || r == '\n' || r == '\r' || r == '\v' || r == '\f') {
-      out += ' ';
-    } else if (r < 0x20 || (r >= 0x7F && r <= 0x9F) || r == 0xFFFE || r == 0xFFFF) {
-      continue;
-    } else {
-      AppendRune(out, r);
-    }
-  }
-  return TrimSpace(out);
-}
-
-}  // namespace corvane::models
+}  // namespace corvane::text

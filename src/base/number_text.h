@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::models {
+namespace corvane::text {
 
 // The shortest decimal text that reads back to the same double, in general style: plain notation
 // when the decimal exponent is from -4 to 5, else one digit, an optional fraction, "e", a sign and at
@@ -22,4 +22,4 @@ std::optional<double> ParseFloatText(std::string_view text, bool allowSpecial);
 // Reads a whole `text` as a decimal 64-bit signed integer with an optional sign; nothing otherwise.
 std::optional<std::int64_t> ParseIntText(std::string_view text);
 
-}  // namespace corvane::models
+}  // namespace corvane::text

@@ -1,12 +1,12 @@
 // Text forms of numbers: shortest round-trip output and strict decimal input.
-#include "models/number_text.h"
+#include "base/number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
 
-namespace corvane::models {
+namespace corvane::text {
 namespace {
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
@@ -111,4 +111,4 @@ std::optional<std::int64_t> ParseIntText(std::string_view text) {
   return v;
 }
 
-}  // namespace corvane::models
+}  // namespace corvane::text
