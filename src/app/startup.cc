@@ -12,6 +12,7 @@
 #include "app/log.h"
 #include "apppaths/data_folder_lock.h"
 #include "apppaths/paths.h"
+#include "base/quote.h"
 #include "cmdhelp/command.h"
 
 namespace corvane::app {
@@ -79,79 +80,14 @@ Result<void> runCommandLine(const std::vector<std::string>& args, const Hooks& h
   return {};
 }
 
-bool validUtf8At(const std::string& s, size_t i, size_t& len) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  uint32_t cp;
-  if (c < 0x80) return len = 1, true;
-  if ((c & 0xE0) == 0xC0)
-    len = 2, cp = c & 0x1F;
-  else if ((c & 0xF0) == 0xE0)
-    len = 3, cp = c & 0x0F;
-  else if ((c & 0xF8) == 0xF0)
-    len = 4, cp = c & 0x07;
-  else
-    return false;
-  if (i + len > s.size()) return false;
-  for (size_t k = 1; k < len; ++k) {
-    unsigned char d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (d & 0x3F);
-  }
-  static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  return cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-}
-
-std::string quote(const std::string& s) {
-  std::string out = "\"";
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = 1;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\a':
-        out += "\\a";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\v':
-        out += "\\v";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F || !validUtf8At(s, i, len)) {
-          out += fmt::format("\\x{:02x}", c);
-          len = 1;
-        } else {
-          out.append(s, i, len);
-        }
-    }
-    i += len;
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 std::string QuoteArgs(const std::vector<std::string>& args) {
   std::string out = "[";
-  for (size_t i = 0; i < args.size(); ++i) out += (i ? " " : "") + quote(args[i]);
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i) out += ' ';
+    AppendQuoted(out, args[i], QuoteStyle::kLog);
+  }
   return out + "]";
 }
 

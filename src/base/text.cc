@@ -2,6 +2,8 @@
 #include "base/text.h"
 
 #include <locale.h>
+
+#include <algorithm>
 #include <clocale>
 #include <cwctype>
 
@@ -41,7 +43,11 @@ char32_t UpperRune(char32_t r) {
 
 }  // namespace
 
-DecodedRune DecodeRune(std::string_view s, std::size_t pos) {
+namespace {
+
+// DecodeRune's rule. When the bytes end inside a sequence, `*cutShort` tells whether more bytes could
+// still complete it to a valid character.
+DecodedRune decode(std::string_view s, std::size_t pos, bool* cutShort) {
   const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const std::size_t left = s.size() - pos;
   const unsigned char c0 = b(pos);
@@ -58,14 +64,35 @@ DecodedRune DecodeRune(std::string_view s, std::size_t pos) {
   } else {
     return kBad;
   }
-  if (left < n) return kBad;
-  for (std::size_t i = 1; i < n; ++i) {
+  const std::size_t have = std::min(n, left);
+  for (std::size_t i = 1; i < have; ++i) {
     unsigned char c = b(pos + i);
     if ((c & 0xC0) != 0x80) return kBad;
     r = (r << 6) | (c & 0x3F);
   }
-  if (r < min || r > 0x10FFFF || (r >= 0xD800 && r <= 0xDFFF)) return kBad;
-  return {r, n};
+  // The lowest and highest code points the sequence can still stand for.
+  const unsigned missingBits = 6 * static_cast<unsigned>(n - have);
+  const char32_t lo = r << missingBits, hi = lo | ((char32_t{1} << missingBits) - 1);
+  const bool possible = hi >= min && lo <= 0x10FFFF && !(lo >= 0xD800 && hi <= 0xDFFF);
+  if (have < n) {
+    if (cutShort) *cutShort = possible;
+    return kBad;
+  }
+  return possible ? DecodedRune{r, n} : kBad;
+}
+
+}  // namespace
+
+DecodedRune DecodeRune(std::string_view s, std::size_t pos) { return decode(s, pos, nullptr); }
+
+bool IsUTF8Prefix(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    bool cutShort = false;
+    const auto d = decode(s, i, &cutShort);
+    if (d.rune == 0xFFFD && d.size == 1) return cutShort;
+    i += d.size;
+  }
+  return true;
 }
 
 void AppendRune(std::string& out, char32_t r) {

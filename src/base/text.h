@@ -15,6 +15,10 @@ struct DecodedRune {
 };
 DecodedRune DecodeRune(std::string_view s, std::size_t pos);
 
+// True when `s` is valid UTF-8 up to its end, where a last character may be cut short (the first
+// bytes of a longer text, say).
+bool IsUTF8Prefix(std::string_view s);
+
 // Appends the UTF-8 form of `rune` to `out`.
 void AppendRune(std::string& out, char32_t rune);
 

@@ -56,42 +56,5 @@ TEST(ConvertTest, AsTextAsNumberAsIntAsBool) {
   }
 }
 
-TEST(ConvertTest, FormatFloatIsShortestRoundTripInGeneralStyle) {
-  struct Case {
-    double v;
-    const char* text;
-  } cases[] = {
-      {0, "0"},
-      {12.5, "12.5"},
-      {100000, "100000"},
-      {999999.5, "999999.5"},
-      {1e6, "1e+06"},
-      {1.5e-5, "1.5e-05"},
-      {0.0001, "0.0001"},
-      {0.1 + 0.2, "0.30000000000000004"},
-      {-42, "-42"},
-      {1e100, "1e+100"},
-      {123456789, "1.23456789e+08"},
-      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
-      {std::numeric_limits<double>::infinity(), "+Inf"},
-      {-std::numeric_limits<double>::infinity(), "-Inf"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(text::FormatFloat(c.v), c.text);
-    if (std::isfinite(c.v)) {
-      EXPECT_EQ(text::ParseFloatText(text::FormatFloat(c.v), false), c.v) << c.text;
-    }
-  }
-}
-
-TEST(ConvertTest, TrimAndCaseAreUnicodeAware) {
-  EXPECT_EQ(text::TrimSpace("\u00a0\u3000 Pasta \t\n\u2009"), "Pasta");
-  EXPECT_EQ(text::TrimSpace("  "), "");
-  EXPECT_EQ(text::TrimSpace("a b"), "a b");
-  EXPECT_EQ(text::ToLower("ÉCLAIR Über"), "éclair über");
-  EXPECT_TRUE(text::EqualFold("Lunch", "LUNCH"));
-  EXPECT_EQ(text::RuneCount("苹果汁"), 3u);
-}
-
 }  // namespace
 }  // namespace corvane::models

@@ -1,7 +1,7 @@
 // The exact text form of the settings file.
 #include "state/settings_json.h"
 
-#include "base/json_text.h"
+#include "base/quote.h"
 
 #include <charconv>
 #include <cmath>

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <utility>
 
+#include "base/text.h"
+
 namespace corvane::uiserver {
 namespace {
 
@@ -43,24 +45,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kExtensi
     {".xml", "text/xml; charset=utf-8"},
 }};
 
-// True when `s` is UTF-8; a sequence cut off at the end of `s` is accepted (we look at a prefix).
-bool isUtf8Prefix(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t extra = c < 0x80             ? 0
-                              : (c & 0xE0) == 0xC0 ? 1
-                              : (c & 0xF0) == 0xE0 ? 2
-                              : (c & 0xF8) == 0xF0 ? 3
-                                                   : 9;
-    if (extra == 9) return false;
-    for (std::size_t k = 1; k <= extra && i + k < s.size(); ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
 // Sniffs the bytes when the extension says nothing: markup, text, or opaque data.
 std::string sniffContentType(std::string_view bytes) {
   std::string_view head = bytes.substr(0, 512);
@@ -68,7 +52,7 @@ std::string sniffContentType(std::string_view bytes) {
   std::string lower(head.substr(0, 14));
   std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
   if (lower.starts_with("<!doctype html") || lower.starts_with("<html")) return "text/html; charset=utf-8";
-  if (head.find('\0') != std::string_view::npos || !isUtf8Prefix(bytes.substr(0, 512))) {
+  if (head.find('\0') != std::string_view::npos || !text::IsUTF8Prefix(bytes.substr(0, 512))) {
     return "application/octet-stream";
   }
   return "text/plain; charset=utf-8";

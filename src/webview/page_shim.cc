@@ -1,7 +1,7 @@
 // The script our web view puts into every top-level document: the bound functions' promises.
 #include "webview/page_shim.h"
 
-#include "base/json_text.h"
+#include "base/quote.h"
 
 #include <fmt/format.h>
 
