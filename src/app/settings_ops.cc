@@ -6,9 +6,9 @@
 #include "app/bridge.h"
 #include "app/meta.h"
 #include "app/settings_values.h"
-#include "app/value_text.h"
-#include "i18n/catalog.h"
+#include "base/json_value.h"
 #include "base/text.h"
+#include "i18n/catalog.h"
 #include "nations/nations.h"
 #include "state/settings_keys.h"
 #include "themes/looks.h"
@@ -20,15 +20,10 @@ using nlohmann::json;
 
 std::string trimLower(std::string_view s) { return text::ToLower(text::TrimSpace(s)); }
 
-const json& member(const state::SettingsObject& settings, std::string_view key) {
-  static const json kNull;
-  auto it = settings.find(std::string(key));
-  return it == settings.end() ? kNull : it->second;
-}
-
 std::vector<std::string> workingNations(const json& stored) {
   auto codes = nations::NormalizeNationCodes(stored);
-  if (codes.empty()) codes = DefaultWorkingNations();
+  if (codes.empty())
+    codes = state::SettingDefault(state::kWorkingNationCodes).get<std::vector<std::string>>();
   return codes;
 }
 
@@ -36,19 +31,19 @@ std::vector<std::string> workingNations(const json& stored) {
 
 std::string Bridge::uiDisplayLang() const {
   auto settings = repo_.LoadState();
-  json lang = i18n::ResolveDisplayLanguage(member(settings, state::kDisplayLanguage));
+  json lang = i18n::ResolveDisplayLanguage(JsonMember(settings, state::kDisplayLanguage));
   return i18n::ResolveUILocale(lang, "");
 }
 
 json Bridge::GetDisplayLanguageOptions(const std::string& language, const std::string& systemHint) {
-  json value = language.empty() ? member(repo_.LoadState(), state::kDisplayLanguage) : json(language);
+  json value = language.empty() ? JsonMember(repo_.LoadState(), state::kDisplayLanguage) : json(language);
   return i18n::DisplayLanguageOptions(value, systemHint);
 }
 
 json Bridge::GetLanguagePromptLines() { return i18n::LanguagePromptLines(); }
 
 json Bridge::GetUIStrings(const std::string& language, const std::string& systemHint) {
-  json value = language.empty() ? member(repo_.LoadState(), state::kDisplayLanguage) : json(language);
+  json value = language.empty() ? JsonMember(repo_.LoadState(), state::kDisplayLanguage) : json(language);
   return i18n::GetUIStrings(value, systemHint);
 }
 
@@ -61,8 +56,8 @@ json Bridge::GetAppSettings() {
     done = true;
   }
   return json{
-      {"working_nation_codes", workingNations(member(settings, state::kWorkingNationCodes))},
-      {"display_language", i18n::ResolveDisplayLanguage(member(settings, state::kDisplayLanguage))},
+      {"working_nation_codes", workingNations(JsonMember(settings, state::kWorkingNationCodes))},
+      {"display_language", i18n::ResolveDisplayLanguage(JsonMember(settings, state::kDisplayLanguage))},
       {"language_prompt_done", done},
   };
 }
@@ -99,7 +94,7 @@ json Bridge::GetSharedUIPaths() {
 
 json Bridge::GetUIPreferences() {
   auto settings = repo_.LoadState();
-  std::string requested = trimLower(fmtStr(member(settings, state::kLookAndFeel)));
+  std::string requested = trimLower(JsonText(JsonMember(settings, state::kLookAndFeel)));
   auto look = themes::AppLookFields(themes::kAppLookKey, requested);
   const Meta& meta = CurrentMeta();
   json out = {
@@ -121,8 +116,8 @@ json Bridge::GetUIPreferences() {
       {"debug_mode", debug_},
       {"donation_banner_visible_ms", kDonationBannerVisibleMs},
       {"donation_banner_interval_ms", DonationBannerIntervalMs(debug_)},
-      {"recent_food_ids", stringSliceFromAny(member(settings, state::kRecentFoodIds), kRecentListLimit)},
-      {"recent_menu_names", stringSliceFromAny(member(settings, state::kRecentMenuNames), kRecentListLimit)},
+      {"recent_food_ids", state::RecentList(JsonMember(settings, state::kRecentFoodIds))},
+      {"recent_menu_names", state::RecentList(JsonMember(settings, state::kRecentMenuNames))},
   };
   return out;
 }
@@ -137,8 +132,8 @@ std::string Bridge::SetLookAndFeel(const std::string& look) {
 
 std::string Bridge::SaveRecentLists(const json& foodIds, const json& menuNames) {
   auto written = repo_.UpdateState({
-      {std::string(state::kRecentFoodIds), stringSliceFromAny(foodIds, kRecentListLimit)},
-      {std::string(state::kRecentMenuNames), stringSliceFromAny(menuNames, kRecentListLimit)},
+      {std::string(state::kRecentFoodIds), state::RecentList(foodIds)},
+      {std::string(state::kRecentMenuNames), state::RecentList(menuNames)},
   });
   if (!written) return GenericError(written.error().message);
   return std::string(kResultOK);

@@ -1,11 +1,11 @@
 // Fixed values and small rules of the settings and preference operations.
 #include "app/settings_values.h"
 
+#include "base/json_value.h"
 #include "base/text.h"
+#include "state/settings_keys.h"
 
 namespace corvane::app {
-
-std::vector<std::string> DefaultWorkingNations() { return {"380"}; }
 
 const std::vector<std::pair<std::string_view, std::string_view>>& SharedUIPaths() {
   static const std::vector<std::pair<std::string_view, std::string_view>> kPaths = {
@@ -30,9 +30,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& SharedUIPaths(
 }
 
 bool languagePromptDone(const std::map<std::string, nlohmann::json>& settings) {
-  auto it = settings.find("language_prompt_done");
-  if (it == settings.end()) return false;
-  const nlohmann::json& v = it->second;
+  const nlohmann::json& v = JsonMember(settings, state::kLanguagePromptDone);
   if (v.is_boolean()) return v.get<bool>();
   if (v.is_number()) return v.get<double>() != 0;
   if (v.is_string()) {

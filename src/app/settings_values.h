@@ -21,9 +21,6 @@ inline constexpr std::int64_t DonationBannerIntervalMs(bool debug) {
   return debug ? kDonationBannerIntervalDebugMs : kDonationBannerIntervalMs;
 }
 
-// The working nations when none valid is stored: Italy.
-std::vector<std::string> DefaultWorkingNations();
-
 // The page's shared style sheets, scripts and images, by key, relative to the served page.
 const std::vector<std::pair<std::string_view, std::string_view>>& SharedUIPaths();
 

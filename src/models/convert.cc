@@ -4,29 +4,21 @@
 #include <cmath>
 #include <limits>
 
+#include "base/json_value.h"
 #include "base/number_text.h"
 #include "base/text.h"
 
 namespace corvane::models {
 
-const nlohmann::json& Member(const nlohmann::json& obj, const char* key) {
-  static const nlohmann::json kNull;
-  if (!obj.is_object()) return kNull;
-  auto it = obj.find(key);
-  return it == obj.end() ? kNull : *it;
-}
-
 std::string AsText(const nlohmann::json& v) {
-  if (v.is_string()) return v.get_ref<const std::string&>();
-  if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
-  if (v.is_number()) return text::TrimSpace(text::FormatFloat(v.get<double>()));
-  return "";
+  return JsonText(v, {.numbers = JsonNumberText::kShortestAsDouble, .containersAsJson = false});
 }
 
 double AsNumber(const nlohmann::json& v) {
   if (v.is_number()) return v.get<double>();
   if (v.is_string()) {
-    return text::ParseFloatText(text::TrimSpace(v.get_ref<const std::string&>()), /*allowSpecial=*/false).value_or(0);
+    return text::ParseFloatText(text::TrimSpace(v.get_ref<const std::string&>()), /*allowSpecial=*/false)
+        .value_or(0);
   }
   return 0;
 }
@@ -45,7 +37,8 @@ std::int64_t AsInt(const nlohmann::json& v, std::int64_t def) {
     if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) return def;
     return static_cast<std::int64_t>(d);
   }
-  if (v.is_string()) return text::ParseIntText(text::TrimSpace(v.get_ref<const std::string&>())).value_or(def);
+  if (v.is_string())
+    return text::ParseIntText(text::TrimSpace(v.get_ref<const std::string&>())).value_or(def);
   return def;
 }
 

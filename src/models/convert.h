@@ -6,11 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_value.h"
+
 namespace corvane::models {
 
 // A JSON value as text: null gives ""; text is taken as it is; a boolean gives "true"/"false"; a number
 // gives its shortest decimal form (FormatFloat; an integer counts as the double it names); anything
-// else gives "". Text made from a non-text value is trimmed.
+// else gives "".
 std::string AsText(const nlohmann::json& v);
 
 // A JSON value as a number: numbers give their value; text is trimmed and read as a decimal number (0
@@ -26,7 +28,9 @@ std::int64_t AsInt(const nlohmann::json& v, std::int64_t def);
 // when, trimmed, it equals "true" in any letter case; anything else is false.
 bool AsBool(const nlohmann::json& v);
 
-// The member `key` of `obj`, or null when `obj` is not an object or has no such member.
-const nlohmann::json& Member(const nlohmann::json& obj, const char* key);
+// The member `key` of `obj` (JsonMember).
+inline const nlohmann::json& Member(const nlohmann::json& obj, std::string_view key) {
+  return JsonMember(obj, key);
+}
 
 }  // namespace corvane::models

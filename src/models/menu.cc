@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "models/convert.h"
 #include "base/text.h"
 #include "models/clean_name.h"
+#include "models/convert.h"
 
 namespace corvane::models {
 namespace {
@@ -144,20 +144,20 @@ nlohmann::json ToDict(Menu& menu) {
 
 Menu MenuFromDict(const nlohmann::json& obj) {
   Menu m = NewMenu();
-  m.Name = CleanName(AsText(Member(obj, "name")));
-  m.MenuDate = parseMenuDate(AsText(Member(obj, "date")));
-  if (const auto& meals = Member(obj, "meals"); meals.is_object()) {
+  m.Name = CleanName(AsText(JsonMember(obj, "name")));
+  m.MenuDate = parseMenuDate(AsText(JsonMember(obj, "date")));
+  if (const auto& meals = JsonMember(obj, "meals"); meals.is_object()) {
     for (const auto& t : kMealTypes) {
-      const auto& lines = Member(meals, std::string(t.code).c_str());
+      const auto& lines = JsonMember(meals, t.code);
       if (!lines.is_array()) continue;
       auto& list = m.Meals[std::string(t.code)];
       for (const auto& line : lines) {
         if (!line.is_object()) continue;
-        list.push_back({AsText(Member(line, "food_id")), AsInt(Member(line, "quantity"), 100)});
+        list.push_back({AsText(JsonMember(line, "food_id")), AsInt(JsonMember(line, "quantity"), 100)});
       }
     }
   }
-  if (const auto& foods = Member(obj, "foods"); foods.is_array()) {
+  if (const auto& foods = JsonMember(obj, "foods"); foods.is_array()) {
     for (const auto& el : foods) {
       if (el.is_object()) UpsertFood(m, FoodItemFromDict(el));
     }

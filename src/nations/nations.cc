@@ -9,8 +9,9 @@
 #include "apppaths/paths.h"
 #include "base/fileio.h"
 #include "base/json_read.h"
-#include "embed/embed.h"
+#include "base/json_value.h"
 #include "base/text.h"
+#include "embed/embed.h"
 
 CORVANE_EMBED_DECLARE(nations_data)
 
@@ -26,32 +27,13 @@ std::string PadTo3(std::string s) {
   return s;
 }
 
-// A value as plain text: numbers in fixed notation without exponent, "4" rather than "4.0".
-std::string ToText(const nlohmann::json& v) {
-  if (v.is_null()) return "";
-  if (v.is_string()) return v.get_ref<const std::string&>();
-  if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
-  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
-  if (v.is_number_float()) {
-    double d = v.get<double>();
-    if (!std::isfinite(d)) return std::isnan(d) ? "NaN" : (d > 0 ? "+Inf" : "-Inf");
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-    return std::string(buf, res.ptr);
-  }
-  return text::TrimSpace(v.dump());
-}
-
-const nlohmann::json& Get(const nlohmann::json& obj, const char* key) {
-  static const nlohmann::json kNull;
-  auto it = obj.find(key);
-  return it == obj.end() ? kNull : *it;
-}
+// Values as text with numbers in fixed notation without exponent: "4" rather than "4.0".
+constexpr JsonTextRule kPlainNumbers{.numbers = JsonNumberText::kFixed};
 
 }  // namespace
 
 std::string formatNumericCode(const nlohmann::json& value) {
-  std::string s = text::TrimSpace(ToText(value));
+  std::string s = text::TrimSpace(JsonText(value, kPlainNumbers));
   if (!AllAsciiDigits(s)) return "";
   auto nz = s.find_first_not_of('0');
   s = nz == std::string::npos ? "0" : s.substr(nz);
@@ -67,7 +49,7 @@ Catalog::Catalog(std::vector<Nation> list) : list_(std::move(list)) {
 }
 
 std::string Catalog::NormalizeNationCode(const nlohmann::json& value) const {
-  const std::string s = text::TrimSpace(ToText(value));
+  const std::string s = text::TrimSpace(JsonText(value, kPlainNumbers));
   if (s.empty()) return "";
   if (std::string code = formatNumericCode(s); !code.empty() && HasCode(code)) return code;
   if (auto it = byAlpha2_.find(text::ToUpper(s)); it != byAlpha2_.end()) return it->second;
@@ -101,9 +83,9 @@ std::vector<Nation> parseNationsJSON(std::string_view text) {
     if (el.is_null()) continue;
     if (!el.is_object()) return {};
     Nation n;
-    n.Code = formatNumericCode(Get(el, "code"));
-    n.Alpha2 = text::ToUpper(text::TrimSpace(ToText(Get(el, "alpha2"))));
-    n.Name = text::TrimSpace(ToText(Get(el, "name")));
+    n.Code = formatNumericCode(JsonMember(el, "code"));
+    n.Alpha2 = text::ToUpper(text::TrimSpace(JsonText(JsonMember(el, "alpha2"), kPlainNumbers)));
+    n.Name = text::TrimSpace(JsonText(JsonMember(el, "name"), kPlainNumbers));
     if (!n.Code.empty() && !n.Name.empty()) out.push_back(std::move(n));
   }
   return out;

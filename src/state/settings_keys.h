@@ -34,9 +34,10 @@ std::span<const SettingsKey> SettingsKeys();
 // The default of a known key; null for a key the program does not use.
 nlohmann::json SettingDefault(std::string_view key);
 
-// The list rule of the recent lists: an array's elements as trimmed text (strings as they are, numbers in
-// their shortest decimal form, booleans as true/false, null as empty), empty and repeated entries dropped,
-// at most 40 kept in array order. Anything that is not an array gives an empty list.
-std::vector<std::string> RecentList(const nlohmann::json& value);
+// The list rule of the recent lists: an array's elements as text (JsonText: strings as they are,
+// numbers in their shortest decimal form, booleans as true/false, null as empty), trimmed of Unicode
+// white space, empty and repeated entries dropped, at most `limit` kept in array order. Anything that
+// is not an array gives an empty list.
+std::vector<std::string> RecentList(const nlohmann::json& value, size_t limit = kRecentListLimit);
 
 }  // namespace corvane::state

@@ -45,6 +45,26 @@ TEST(SettingsKeysTest, RecentListRule) {
   for (const auto& c : cases) EXPECT_EQ(RecentList(c.value), c.want) << c.name;
 }
 
+TEST(SettingsKeysTest, RecentListTakesAnyScalarTrimsUnicodeSpaceAndHonoursALimit) {
+  json fifty = json::array();
+  for (int i = 0; i < 50; ++i) fifty.push_back(std::to_string(i));
+  EXPECT_EQ(RecentList(fifty, 3), (std::vector<std::string>{"0", "1", "2"}));
+
+  struct Case {
+    json value;
+    std::vector<std::string> want;
+  } cases[] = {
+      {json::parse(R"(["12", "12", "", " 12 ", "b"])"), {"12", "b"}},
+      {json::parse(R"([" a ", null, true, 1.5])"), {"a", "true", "1.5"}},
+      {json::parse("[1718000000000.0]"), {"1.718e+12"}},
+      {json::array({"\u00a0lunch\u3000", "lunch"}), {"lunch"}},
+      {json(), {}},
+      {json("abc"), {}},
+      {json::parse(R"({"a": "b"})"), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RecentList(c.value), c.want) << c.value.dump();
+}
+
 TEST(SettingsKeysTest, SkipsBlanksBeforeCountingForty) {
   json v = json::array();
   for (int i = 0; i < 10; ++i) v.push_back("");
