@@ -2,7 +2,6 @@
 #include "storage/food_files.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 #include "base/fileio.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "models/food_fields.h"
 #include "nations/nations.h"
 #include "storage/file_names.h"
 #include "storage/folder_cache.h"
@@ -19,51 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using models::FoodItem;
-
-// Element name and field, in file order, for each kind of value.
-struct TextField {
-  std::string_view tag;
-  std::string FoodItem::*field;
-};
-constexpr std::array<TextField, 11> kNames{{
-    {"Name.IT", &FoodItem::NameIT},
-    {"Name.EN", &FoodItem::NameEN},
-    {"Name.FR", &FoodItem::NameFR},
-    {"Name.DE", &FoodItem::NameDE},
-    {"Name.SP", &FoodItem::NameSP},
-    {"Name.ZH", &FoodItem::NameZH},
-    {"Name.JA", &FoodItem::NameJA},
-    {"Name.AR", &FoodItem::NameAR},
-    {"Name.PT", &FoodItem::NamePT},
-    {"Name.HI", &FoodItem::NameHI},
-    {"Name.RU", &FoodItem::NameRU},
-}};
-
-struct NumberField {
-  std::string_view tag;
-  double FoodItem::*field;
-};
-constexpr std::array<NumberField, 8> kNumbers{{
-    {"Kcal", &FoodItem::Kcal},
-    {"TotalFat", &FoodItem::TotalFat},
-    {"SaturatedFat", &FoodItem::SaturatedFat},
-    {"Proteins", &FoodItem::Proteins},
-    {"TotalCarbs", &FoodItem::TotalCarbs},
-    {"Sugars", &FoodItem::Sugars},
-    {"Fibers", &FoodItem::Fibers},
-    {"Salt", &FoodItem::Salt},
-}};
-
-struct FlagField {
-  std::string_view tag;
-  bool FoodItem::*field;
-};
-constexpr std::array<FlagField, 4> kFlags{{
-    {"Validated", &FoodItem::Validated},
-    {"Vegan", &FoodItem::Vegan},
-    {"Vegetarian", &FoodItem::Vegetarian},
-    {"VegetarianFish", &FoodItem::VegetarianFish},
-}};
 
 // The parsed food of each food file, kept while the file is unchanged (see FolderCache). Shared by
 // every caller in the process; the cache has its own lock.
@@ -113,10 +68,10 @@ void writeFoodElement(std::string& buf, int depth, const FoodItem& food) {
   writeTagLine(buf, "Food", depth, false);
   const int d = depth + 1;
   writeTextElem(buf, "Id", text::TrimSpace(food.Id), d);
-  for (const auto& n : kNames) writeTextElem(buf, n.tag, food.*(n.field), d);
+  for (const auto& n : models::kFoodNames) writeTextElem(buf, n.tag, food.*(n.field), d);
   writeTextElem(buf, "Brand", models::NormalizeBrand(food.Brand), d);
-  for (const auto& n : kNumbers) writeTextElem(buf, n.tag, text::FormatFloat(food.*(n.field)), d);
-  for (const auto& f : kFlags) writeTextElem(buf, f.tag, formatBool(food.*(f.field)), d);
+  for (const auto& n : models::kFoodNumbers) writeTextElem(buf, n.tag, text::FormatFloat(food.*(n.field)), d);
+  for (const auto& f : models::kFoodFlags) writeTextElem(buf, f.tag, formatBool(food.*(f.field)), d);
   writeTextElem(buf, "DefaultQuantity", formatInt(food.DefaultQuantity), d);
   writeTextElem(buf, "Notes", food.Notes, d);
   const auto codes = nations::NormalizeNationCodes(food.NationCodes);
@@ -131,10 +86,10 @@ void writeFoodElement(std::string& buf, int depth, const FoodItem& food) {
 FoodItem readFoodNode(const xmlNode& node) {
   FoodItem f;
   f.Id = stringText(node, "Id");
-  for (const auto& n : kNames) f.*(n.field) = stringText(node, n.tag);
+  for (const auto& n : models::kFoodNames) f.*(n.field) = stringText(node, n.tag);
   f.Brand = models::NormalizeBrand(stringText(node, "Brand"));
-  for (const auto& n : kNumbers) f.*(n.field) = floatText(node, n.tag);
-  for (const auto& fl : kFlags) f.*(fl.field) = boolText(node, fl.tag);
+  for (const auto& n : models::kFoodNumbers) f.*(n.field) = floatText(node, n.tag);
+  for (const auto& fl : models::kFoodFlags) f.*(fl.field) = boolText(node, fl.tag);
   f.DefaultQuantity = intText(node, "DefaultQuantity", 100);
   f.Notes = stringText(node, "Notes");
   if (const xmlNode* list = node.Child("Nations")) {
