@@ -7,8 +7,8 @@
 #include "app/meta.h"
 #include "app/settings_values.h"
 #include "app/value_text.h"
-#include "i18n/catalog.h"
 #include "base/text.h"
+#include "i18n/catalog.h"
 #include "nations/nations.h"
 #include "state/settings_keys.h"
 #include "themes/looks.h"
@@ -26,8 +26,8 @@ const json& member(const state::SettingsObject& settings, std::string_view key) 
   return it == settings.end() ? kNull : it->second;
 }
 
-std::vector<std::string> workingNations(const json& stored) {
-  auto codes = nations::NormalizeNationCodes(stored);
+std::vector<std::string> workingNations(const json& stored, const nations::Catalog& nations) {
+  auto codes = nations.NormalizeNationCodes(stored);
   if (codes.empty()) codes = DefaultWorkingNations();
   return codes;
 }
@@ -61,7 +61,7 @@ json Bridge::GetAppSettings() {
     done = true;
   }
   return json{
-      {"working_nation_codes", workingNations(member(settings, state::kWorkingNationCodes))},
+      {"working_nation_codes", workingNations(member(settings, state::kWorkingNationCodes), nations_)},
       {"display_language", i18n::ResolveDisplayLanguage(member(settings, state::kDisplayLanguage))},
       {"language_prompt_done", done},
   };
@@ -71,7 +71,7 @@ std::string Bridge::SaveAppSettings(const json* settings) {
   static const json kEmpty = json::object();
   const json& obj = settings != nullptr ? *settings : kEmpty;
   auto value = [&obj](const char* key) -> json { return obj.contains(key) ? obj.at(key) : json(); };
-  auto codes = nations::NormalizeNationCodes(value("working_nation_codes"));
+  auto codes = nations_.NormalizeNationCodes(value("working_nation_codes"));
   if (codes.empty()) return APIError(errkey::kSelectAtLeastOneNation);
   auto written = repo_.UpdateState({
       {std::string(state::kWorkingNationCodes), codes},

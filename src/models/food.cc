@@ -102,7 +102,7 @@ nlohmann::json ToDict(const FoodItem& food) {
   return o;
 }
 
-FoodItem FoodItemFromDict(const nlohmann::json& obj) {
+FoodItem FoodItemFromDict(const nlohmann::json& obj, const nations::Catalog& nations) {
   FoodItem f;
   f.Id = text::TrimSpace(AsText(Member(obj, "id")));
   for (std::size_t i : kFoodNameFallbackOrder) {
@@ -113,7 +113,7 @@ FoodItem FoodItemFromDict(const nlohmann::json& obj) {
   for (const auto& fl : kFoodFlags) f.*(fl.field) = AsBool(Member(obj, fl.key));
   f.DefaultQuantity = AsInt(Member(obj, "default_quantity"), 100);
   f.Notes = AsText(Member(obj, "notes"));
-  f.NationCodes = nations::NormalizeNationCodes(Member(obj, "nation_codes"));
+  f.NationCodes = nations.NormalizeNationCodes(Member(obj, "nation_codes"));
   return f;
 }
 

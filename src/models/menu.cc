@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "models/convert.h"
 #include "base/text.h"
 #include "models/clean_name.h"
+#include "models/convert.h"
 
 namespace corvane::models {
 namespace {
@@ -142,7 +142,7 @@ nlohmann::json ToDict(Menu& menu) {
   return {{"name", menu.Name}, {"date", FormatISODate(menu.MenuDate)}, {"meals", meals}, {"foods", foods}};
 }
 
-Menu MenuFromDict(const nlohmann::json& obj) {
+Menu MenuFromDict(const nlohmann::json& obj, const nations::Catalog& nations) {
   Menu m = NewMenu();
   m.Name = CleanName(AsText(Member(obj, "name")));
   m.MenuDate = parseMenuDate(AsText(Member(obj, "date")));
@@ -159,7 +159,7 @@ Menu MenuFromDict(const nlohmann::json& obj) {
   }
   if (const auto& foods = Member(obj, "foods"); foods.is_array()) {
     for (const auto& el : foods) {
-      if (el.is_object()) UpsertFood(m, FoodItemFromDict(el));
+      if (el.is_object()) UpsertFood(m, FoodItemFromDict(el, nations));
     }
   }
   PruneFoods(m);
