@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apppaths/nations_file.h"
 #include "apppaths/paths.h"
 #include "base/fileio.h"
 #include "models/menu.h"
@@ -76,7 +77,7 @@ struct DataFolder {
       // Written directly: a save also scans the folder for older files of the id, which would make
       // generating the folder quadratic.
       (void)WriteFileAtomic(foods + "/" + storage::FoodFileBaseName(f.NameEN, f.Id),
-                            storage::FoodFileContent(f));
+                            storage::FoodFileContent(f, apppaths::TheCatalog()));
       all.push_back(std::move(f));
     }
     for (int m = 0; m < kMenus; ++m) {
@@ -88,7 +89,7 @@ struct DataFolder {
             {f.Id, 120});
         models::UpsertFood(menu, f);
       }
-      (void)storage::SaveMenuToDir(menus, menu);
+      (void)storage::SaveMenuToDir(menus, menu, apppaths::TheCatalog());
     }
     (void)WriteFileAtomic(app + "/complete", "");
   }

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/data_store.h"
 #include "base/fileio.h"
 #include "bench_data.h"
-#include "storage/store.h"
 #include "storage/food_files.h"
 #include "storage/menu_files.h"
+#include "storage/store.h"
 
 namespace {
 
@@ -21,6 +22,17 @@ using namespace corvane;
 using bench_data::Data;
 using bench_data::kFoods;
 using bench_data::kMenus;
+
+// The store on the generated data folder, opened once, as the program opens it.
+storage::Store& DataStore() {
+  Data();
+  static const std::unique_ptr<storage::Store> store = [] {
+    auto opened = app::OpenDataStore();
+    if (!opened) std::abort();
+    return std::move(*opened);
+  }();
+  return *store;
+}
 
 // Reads every .xml file of `dir` and runs expat over it with empty handlers; returns bytes read.
 std::size_t TokenizeFolder(const std::string& dir) {
@@ -40,9 +52,9 @@ std::size_t TokenizeFolder(const std::string& dir) {
 }
 
 void BM_LoadFoods(benchmark::State& state) {
-  Data();
+  storage::Store& store = DataStore();
   for (auto _ : state) {
-    auto foods = storage::LoadFoods();
+    auto foods = store.LoadFoods();
     if (!foods || foods->size() < kFoods) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(foods);
   }
@@ -58,14 +70,14 @@ void BM_TokenizeFoodsFloor(benchmark::State& state) {
 BENCHMARK(BM_TokenizeFoodsFloor)->Unit(benchmark::kMillisecond);
 
 void BM_LoadMenus(benchmark::State& state) {
-  Data();
+  storage::Store& store = DataStore();
   models::FoodCatalog catalog;
-  auto foods = storage::LoadFoods();
+  auto foods = store.LoadFoods();
   if (foods) {
     for (auto& f : *foods) catalog.emplace(f.Id, f);
   }
   for (auto _ : state) {
-    auto menus = storage::LoadMenus(catalog);
+    auto menus = store.LoadMenus(catalog);
     if (!menus || menus->size() < kMenus) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(menus);
   }

@@ -10,9 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace corvane::storage;
   auto root = parseXMLRoot(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!root) return 0;
-  const auto food = readFoodNode(*root);
+  const auto& nations = corvane::nations::BuiltInCatalog();
+  const auto food = readFoodNode(*root, nations);
   // What the program writes must read back.
-  const std::string written = FoodFileContent(food);
+  const std::string written = FoodFileContent(food, nations);
   if (!parseXMLRoot(written)) __builtin_trap();
   return 0;
 }

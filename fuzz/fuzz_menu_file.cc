@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  auto menu = storage::parseMenuFile(path, catalog);
-  if (menu) (void)storage::MenuFileContent(*menu);
+  const auto& nations = nations::BuiltInCatalog();
+  auto menu = storage::parseMenuFile(path, catalog, nations);
+  if (menu) (void)storage::MenuFileContent(*menu, nations);
   return 0;
 }

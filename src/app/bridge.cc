@@ -1,15 +1,18 @@
 // The Bridge: construction and the reload of the catalogue and the menus.
 #include "app/bridge.h"
 
+#include "app/data_store.h"
 #include "app/log.h"
+#include "apppaths/nations_file.h"
 #include "apppaths/paths.h"
 
 namespace corvane::app {
 
-Bridge::Bridge(std::string settingsPath, std::unique_ptr<storage::Store> store, bool debug,
-               std::function<void()> closeSplash)
+Bridge::Bridge(std::string settingsPath, std::unique_ptr<storage::Store> store,
+               const nations::Catalog& nations, bool debug, std::function<void()> closeSplash)
     : repo_(std::move(settingsPath), [](const std::string& line) { LogStartup(line); }),
       store_(std::move(store)),
+      nations_(nations),
       debug_(debug),
       closeSplash_(std::move(closeSplash)) {}
 
@@ -20,9 +23,10 @@ Bridge::~Bridge() {
 Result<std::unique_ptr<Bridge>> Bridge::New(bool debug, std::function<void()> closeSplash) {
   auto settingsPath = apppaths::SettingsFilePath();
   if (!settingsPath) return Fail(settingsPath.error());
-  auto store = storage::Open();
+  auto store = OpenDataStore();
   if (!store) return Fail(store.error());
-  std::unique_ptr<Bridge> bridge(new Bridge(*settingsPath, std::move(*store), debug, std::move(closeSplash)));
+  std::unique_ptr<Bridge> bridge(
+      new Bridge(*settingsPath, std::move(*store), apppaths::TheCatalog(), debug, std::move(closeSplash)));
   {
     std::lock_guard lock(bridge->mu_);
     if (auto loaded = bridge->refreshLocked(); !loaded) return Fail(loaded.error());  // closes the store

@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "models/food.h"
 #include "models/menu.h"
+#include "nations/nations.h"
 #include "state/repository.h"
 #include "storage/store.h"
 
@@ -83,8 +84,8 @@ class Bridge {
   nlohmann::json AppReady();
 
  private:
-  Bridge(std::string settingsPath, std::unique_ptr<storage::Store> store, bool debug,
-         std::function<void()> closeSplash);
+  Bridge(std::string settingsPath, std::unique_ptr<storage::Store> store, const nations::Catalog& nations,
+         bool debug, std::function<void()> closeSplash);
 
   // Brings foods_ (and menus_, unless only foods are asked for) in step with the disk, reloading
   // only a list whose files changed since its last load. Caller holds mu_.
@@ -97,6 +98,7 @@ class Bridge {
 
   state::Repository repo_;
   const std::unique_ptr<storage::Store> store_;  // stateless; does its own locking
+  const nations::Catalog& nations_;              // the store's catalogue; read-only, lives for the process
   const bool debug_;
   const std::function<void()> closeSplash_;
   // Set by the GUI start-up on the UI thread, read by export calls on their own tasks.

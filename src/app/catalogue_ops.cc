@@ -3,8 +3,8 @@
 
 #include "app/api_result.h"
 #include "app/bridge.h"
+#include "apppaths/nations_file.h"
 #include "base/text.h"
-#include "nations/nations.h"
 
 namespace corvane::app {
 
@@ -13,7 +13,8 @@ using nlohmann::json;
 Result<Answer> Bridge::GetFoods() {
   std::string lang = uiDisplayLang();
   std::lock_guard lock(mu_);
-  if (!refreshLocked(storage::Folders::kFoods)) return json();  // null: the page shows nothing rather than a stale list
+  if (!refreshLocked(storage::Folders::kFoods))
+    return json();  // null: the page shows nothing rather than a stale list
   if (lang != foodsTextLang_) {
     foodsText_.Clear();
     foodsTextLang_ = lang;
@@ -27,7 +28,7 @@ Result<Answer> Bridge::GetFoods() {
   return *text;
 }
 
-json Bridge::GetNations() { return nations::LoadNations(); }
+json Bridge::GetNations() { return apppaths::LoadNations(); }
 
 json Bridge::GetMealTypes() {
   json out = json::array();
@@ -37,13 +38,14 @@ json Bridge::GetMealTypes() {
 }
 
 std::string Bridge::SaveFood(const json* object, const std::string& editedId) {
-  models::FoodItem food = models::FoodItemFromDict(object != nullptr ? *object : json::object());
+  models::FoodItem food = models::FoodItemFromDict(object != nullptr ? *object : json::object(), nations_);
   if (!models::HasDisplayName(food)) return APIError(errkey::kNameRequired);
   if (auto refused = models::CheckFood(food); refused != models::Refusal::kNone) return RefusalError(refused);
   std::string lang = uiDisplayLang();
 
   std::lock_guard lock(mu_);
-  if (auto loaded = refreshLocked(storage::Folders::kFoods); !loaded) return GenericError(loaded.error().message);
+  if (auto loaded = refreshLocked(storage::Folders::kFoods); !loaded)
+    return GenericError(loaded.error().message);
   std::unordered_set<std::string> taken;
   for (const auto& f : foods_) taken.insert(f.Id);
   // An edit keeps the identifier of the food being edited and may overwrite that food.
@@ -67,7 +69,8 @@ std::string Bridge::DeleteFood(const std::string& id) {
   if (trimmed.empty()) return APIError(errkey::kNameRequiredShort);
   std::lock_guard lock(mu_);
   if (auto deleted = store_->DeleteFood(trimmed); !deleted) return GenericError(deleted.error().message);
-  if (auto loaded = refreshLocked(storage::Folders::kFoods); !loaded) return GenericError(loaded.error().message);
+  if (auto loaded = refreshLocked(storage::Folders::kFoods); !loaded)
+    return GenericError(loaded.error().message);
   return std::string(kResultOK);
 }
 

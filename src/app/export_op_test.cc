@@ -33,7 +33,7 @@ TEST_F(ExportOpTest, WritesTheTextTableWhereTheUserChose) {
   auto written = ReadFile(target);
   ASSERT_TRUE(written);
   EXPECT_NE(written->find("Apple"), std::string::npos);
-  models::Menu menu = models::MenuFromDict(Call("get_menu", {"Week: Mon/Tue"}));
+  models::Menu menu = models::MenuFromDict(Call("get_menu", {"Week: Mon/Tue"}), nations::BuiltInCatalog());
   EXPECT_EQ(*written, exporttext::ExportMenuToText(menu));
   EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0644));

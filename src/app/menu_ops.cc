@@ -35,7 +35,7 @@ json Bridge::GetMenu(const std::string& name) {
 }
 
 std::string Bridge::SaveMenu(const json* object, const std::string& editedName, bool isNew) {
-  models::Menu menu = models::MenuFromDict(object != nullptr ? *object : json::object());
+  models::Menu menu = models::MenuFromDict(object != nullptr ? *object : json::object(), nations_);
   if (text::TrimSpace(menu.Name).empty()) return APIError(errkey::kMenuNameRequired);
   if (auto refused = models::CheckMenu(menu); refused != models::Refusal::kNone) return RefusalError(refused);
 
@@ -93,9 +93,8 @@ Result<void> Bridge::removeRenamedMenuLocked(const std::string& oldName, const s
   std::error_code ec;
   for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path& path = it->path();
-    if (it->is_directory(ec) || path == keep || text::ToLower(path.extension().string()) != ".xml")
-      continue;
-    auto shown = storage::peekMenuDisplayName(path.string());
+    if (it->is_directory(ec) || path == keep || text::ToLower(path.extension().string()) != ".xml") continue;
+    auto shown = storage::peekMenuDisplayName(path.string(), nations_);
     if (shown && text::EqualFold(text::TrimSpace(*shown), wanted)) fs::remove(path, ec);
   }
   return {};

@@ -20,8 +20,8 @@ using nlohmann::json;
 
 std::string trimLower(std::string_view s) { return text::ToLower(text::TrimSpace(s)); }
 
-std::vector<std::string> workingNations(const json& stored) {
-  auto codes = nations::NormalizeNationCodes(stored);
+std::vector<std::string> workingNations(const json& stored, const nations::Catalog& nations) {
+  auto codes = nations.NormalizeNationCodes(stored);
   if (codes.empty())
     codes = state::SettingDefault(state::kWorkingNationCodes).get<std::vector<std::string>>();
   return codes;
@@ -56,7 +56,7 @@ json Bridge::GetAppSettings() {
     done = true;
   }
   return json{
-      {"working_nation_codes", workingNations(JsonMember(settings, state::kWorkingNationCodes))},
+      {"working_nation_codes", workingNations(JsonMember(settings, state::kWorkingNationCodes), nations_)},
       {"display_language", i18n::ResolveDisplayLanguage(JsonMember(settings, state::kDisplayLanguage))},
       {"language_prompt_done", done},
   };
@@ -66,7 +66,7 @@ std::string Bridge::SaveAppSettings(const json* settings) {
   static const json kEmpty = json::object();
   const json& obj = settings != nullptr ? *settings : kEmpty;
   auto value = [&obj](const char* key) -> json { return obj.contains(key) ? obj.at(key) : json(); };
-  auto codes = nations::NormalizeNationCodes(value("working_nation_codes"));
+  auto codes = nations_.NormalizeNationCodes(value("working_nation_codes"));
   if (codes.empty()) return APIError(errkey::kSelectAtLeastOneNation);
   auto written = repo_.UpdateState({
       {std::string(state::kWorkingNationCodes), codes},

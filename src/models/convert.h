@@ -28,9 +28,4 @@ std::int64_t AsInt(const nlohmann::json& v, std::int64_t def);
 // when, trimmed, it equals "true" in any letter case; anything else is false.
 bool AsBool(const nlohmann::json& v);
 
-// The member `key` of `obj` (JsonMember).
-inline const nlohmann::json& Member(const nlohmann::json& obj, std::string_view key) {
-  return JsonMember(obj, key);
-}
-
 }  // namespace corvane::models

@@ -4,34 +4,16 @@
 #include <array>
 #include <limits>
 
-#include "models/convert.h"
+#include "base/json_value.h"
 #include "base/number_text.h"
 #include "base/text.h"
 #include "models/clean_name.h"
+#include "models/convert.h"
+#include "models/food_fields.h"
 #include "nations/nations.h"
 
 namespace corvane::models {
 namespace {
-
-// The eleven names: language code, page key and field, in the fallback order of LocalizedName.
-struct NameField {
-  std::string_view code;
-  const char* key;
-  std::string FoodItem::*field;
-};
-constexpr std::array<NameField, 11> kNames{{
-    {"EN", "name_en", &FoodItem::NameEN},
-    {"FR", "name_fr", &FoodItem::NameFR},
-    {"SP", "name_sp", &FoodItem::NameSP},
-    {"IT", "name_it", &FoodItem::NameIT},
-    {"DE", "name_de", &FoodItem::NameDE},
-    {"ZH", "name_zh", &FoodItem::NameZH},
-    {"JA", "name_ja", &FoodItem::NameJA},
-    {"AR", "name_ar", &FoodItem::NameAR},
-    {"PT", "name_pt", &FoodItem::NamePT},
-    {"HI", "name_hi", &FoodItem::NameHI},
-    {"RU", "name_ru", &FoodItem::NameRU},
-}};
 
 // Language codes that name a field besides the eleven two-letter ones.
 struct Alias {
@@ -47,37 +29,11 @@ constexpr std::array<Alias, 6> kAliases{{
     {"JA", "JA"},
 }};
 
-struct NumberField {
-  const char* key;
-  double FoodItem::*field;
-};
-constexpr std::array<NumberField, 8> kNumbers{{
-    {"kcal", &FoodItem::Kcal},
-    {"total_fat", &FoodItem::TotalFat},
-    {"saturated_fat", &FoodItem::SaturatedFat},
-    {"proteins", &FoodItem::Proteins},
-    {"total_carbs", &FoodItem::TotalCarbs},
-    {"sugars", &FoodItem::Sugars},
-    {"fibers", &FoodItem::Fibers},
-    {"salt", &FoodItem::Salt},
-}};
-
-struct FlagField {
-  const char* key;
-  bool FoodItem::*field;
-};
-constexpr std::array<FlagField, 4> kFlags{{
-    {"validated", &FoodItem::Validated},
-    {"vegan", &FoodItem::Vegan},
-    {"vegetarian", &FoodItem::Vegetarian},
-    {"vegetarian_fish", &FoodItem::VegetarianFish},
-}};
-
-const NameField* FieldForCode(std::string_view code) {
+const FoodNameField* FieldForCode(std::string_view code) {
   for (const auto& a : kAliases) {
     if (a.code == code) code = a.target;
   }
-  for (const auto& n : kNames) {
+  for (const auto& n : kFoodNames) {
     if (n.code == code) return &n;
   }
   return nullptr;
@@ -120,11 +76,12 @@ std::string NormalizeBrand(std::string_view brand) {
 std::string LocalizedName(const FoodItem& food, std::string_view language) {
   std::string code = text::ToUpper(text::TrimSpace(language));
   if (auto dash = code.find('-'); dash != std::string::npos && dash > 0) code.resize(dash);
-  const NameField* first = FieldForCode(code);
+  const FoodNameField* first = FieldForCode(code);
   if (first) {
     if (std::string v = text::TrimSpace(food.*(first->field)); !v.empty()) return v;
   }
-  for (const auto& n : kNames) {
+  for (std::size_t i : kFoodNameFallbackOrder) {
+    const FoodNameField& n = kFoodNames[i];
     if (&n == first) continue;
     if (std::string v = text::TrimSpace(food.*(n.field)); !v.empty()) return v;
   }
@@ -136,26 +93,28 @@ bool HasDisplayName(const FoodItem& food) { return !LocalizedName(food, "en").em
 nlohmann::json ToDict(const FoodItem& food) {
   nlohmann::json o = nlohmann::json::object();
   o["id"] = food.Id;
-  for (const auto& n : kNames) o[n.key] = food.*(n.field);
+  for (std::size_t i : kFoodNameFallbackOrder) o[kFoodNames[i].key] = food.*(kFoodNames[i].field);
   o["brand"] = NormalizeBrand(food.Brand);
-  for (const auto& n : kNumbers) o[n.key] = food.*(n.field);
-  for (const auto& f : kFlags) o[f.key] = food.*(f.field);
+  for (const auto& n : kFoodNumbers) o[n.key] = food.*(n.field);
+  for (const auto& f : kFoodFlags) o[f.key] = food.*(f.field);
   o["default_quantity"] = food.DefaultQuantity;
   o["notes"] = food.Notes;
   o["nation_codes"] = food.NationCodes.empty() ? nlohmann::json(nullptr) : nlohmann::json(food.NationCodes);
   return o;
 }
 
-FoodItem FoodItemFromDict(const nlohmann::json& obj) {
+FoodItem FoodItemFromDict(const nlohmann::json& obj, const nations::Catalog& nations) {
   FoodItem f;
-  f.Id = text::TrimSpace(AsText(Member(obj, "id")));
-  for (const auto& n : kNames) f.*(n.field) = CleanName(AsText(Member(obj, n.key)));
-  f.Brand = NormalizeBrand(CleanName(AsText(Member(obj, "brand"))));
-  for (const auto& n : kNumbers) f.*(n.field) = AsNumber(Member(obj, n.key));
-  for (const auto& fl : kFlags) f.*(fl.field) = AsBool(Member(obj, fl.key));
-  f.DefaultQuantity = AsInt(Member(obj, "default_quantity"), 100);
-  f.Notes = AsText(Member(obj, "notes"));
-  f.NationCodes = nations::NormalizeNationCodes(Member(obj, "nation_codes"));
+  f.Id = text::TrimSpace(AsText(JsonMember(obj, "id")));
+  for (std::size_t i : kFoodNameFallbackOrder) {
+    f.*(kFoodNames[i].field) = CleanName(AsText(JsonMember(obj, kFoodNames[i].key)));
+  }
+  f.Brand = NormalizeBrand(CleanName(AsText(JsonMember(obj, "brand"))));
+  for (const auto& n : kFoodNumbers) f.*(n.field) = AsNumber(JsonMember(obj, n.key));
+  for (const auto& fl : kFoodFlags) f.*(fl.field) = AsBool(JsonMember(obj, fl.key));
+  f.DefaultQuantity = AsInt(JsonMember(obj, "default_quantity"), 100);
+  f.Notes = AsText(JsonMember(obj, "notes"));
+  f.NationCodes = nations.NormalizeNationCodes(JsonMember(obj, "nation_codes"));
   return f;
 }
 

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "nations/nations.h"
+
 namespace corvane::models {
 
 // One food of the catalogue; nutrition values are per 100 g.
@@ -52,7 +54,8 @@ bool HasDisplayName(const FoodItem& food);
 // The food object exchanged with the page (keys "id", "name_it", ..., "nation_codes").
 nlohmann::json ToDict(const FoodItem& food);
 
-// A food from a page object, reading every value tolerantly; unknown keys are ignored. Never fails.
-FoodItem FoodItemFromDict(const nlohmann::json& obj);
+// A food from a page object, reading every value tolerantly; unknown keys are ignored, nation codes
+// are those `nations` knows. Never fails.
+FoodItem FoodItemFromDict(const nlohmann::json& obj, const nations::Catalog& nations);
 
 }  // namespace corvane::models

@@ -7,8 +7,10 @@ namespace {
 
 using nlohmann::json;
 
+const nations::Catalog& kNations = nations::BuiltInCatalog();
+
 TEST(FoodTest, EmptyObjectGivesDefaults) {
-  FoodItem f = FoodItemFromDict(json::object());
+  FoodItem f = FoodItemFromDict(json::object(), kNations);
   FoodItem want;
   want.DefaultQuantity = 100;
   EXPECT_EQ(f, want);
@@ -29,7 +31,7 @@ TEST(FoodTest, FromDictReadsTolerantlyAndRoundTrips) {
               {"notes", "  keep blanks "},
               {"nation_codes", {"it", "380", "999", 300}},
               {"display_name", "ignored"}};
-  FoodItem f = FoodItemFromDict(obj);
+  FoodItem f = FoodItemFromDict(obj, kNations);
   EXPECT_EQ(f.Id, "17");
   EXPECT_EQ(f.NameEN, "Apple");
   EXPECT_EQ(f.Brand, "Acme");
@@ -45,7 +47,7 @@ TEST(FoodTest, FromDictReadsTolerantlyAndRoundTrips) {
   json back = ToDict(f);
   EXPECT_FALSE(back.contains("display_name"));
   EXPECT_EQ(back["nation_codes"], json({"300", "380"}));
-  EXPECT_EQ(FoodItemFromDict(back), f);
+  EXPECT_EQ(FoodItemFromDict(back, kNations), f);
   f.NationCodes.clear();
   EXPECT_TRUE(ToDict(f)["nation_codes"].is_null());
 }
@@ -53,7 +55,7 @@ TEST(FoodTest, FromDictReadsTolerantlyAndRoundTrips) {
 TEST(FoodTest, DefaultQuantityTexts) {
   for (auto [v, want] : std::initializer_list<std::pair<json, std::int64_t>>{
            {"150", 150}, {"150.5", 100}, {"abc", 100}, {nullptr, 100}, {-2.5, -2}}) {
-    EXPECT_EQ(FoodItemFromDict({{"default_quantity", v}}).DefaultQuantity, want) << v.dump();
+    EXPECT_EQ(FoodItemFromDict({{"default_quantity", v}}, kNations).DefaultQuantity, want) << v.dump();
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_value.h"
 #include "base/text.h"
 #include "models/clean_name.h"
 #include "models/convert.h"
@@ -142,7 +143,7 @@ nlohmann::json ToDict(Menu& menu) {
   return {{"name", menu.Name}, {"date", FormatISODate(menu.MenuDate)}, {"meals", meals}, {"foods", foods}};
 }
 
-Menu MenuFromDict(const nlohmann::json& obj) {
+Menu MenuFromDict(const nlohmann::json& obj, const nations::Catalog& nations) {
   Menu m = NewMenu();
   m.Name = CleanName(AsText(JsonMember(obj, "name")));
   m.MenuDate = parseMenuDate(AsText(JsonMember(obj, "date")));
@@ -159,7 +160,7 @@ Menu MenuFromDict(const nlohmann::json& obj) {
   }
   if (const auto& foods = JsonMember(obj, "foods"); foods.is_array()) {
     for (const auto& el : foods) {
-      if (el.is_object()) UpsertFood(m, FoodItemFromDict(el));
+      if (el.is_object()) UpsertFood(m, FoodItemFromDict(el, nations));
     }
   }
   PruneFoods(m);

@@ -90,8 +90,9 @@ void PruneFoods(Menu& menu);
 // The menu object exchanged with the page. Prunes the snapshot first, so it changes `menu`.
 nlohmann::json ToDict(Menu& menu);
 
-// A new menu from a page object, read tolerantly. Never fails.
-Menu MenuFromDict(const nlohmann::json& obj);
+// A new menu from a page object, read tolerantly (snapshot foods as FoodItemFromDict reads them).
+// Never fails.
+Menu MenuFromDict(const nlohmann::json& obj, const nations::Catalog& nations);
 
 // Replaces each snapshot food by the catalogue's version of the same Id; returns how many were
 // replaced. Prunes first. A null menu gives 0.

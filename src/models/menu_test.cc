@@ -8,6 +8,8 @@ namespace {
 using namespace std::chrono;
 using nlohmann::json;
 
+const nations::Catalog& kNations = nations::BuiltInCatalog();
+
 json Line(const char* id, json qty) { return {{"food_id", id}, {"quantity", qty}}; }
 
 TEST(MenuTest, FromDictKeepsLaterDuplicatesAndPrunesUnusedFoods) {
@@ -25,7 +27,7 @@ TEST(MenuTest, FromDictKeepsLaterDuplicatesAndPrunesUnusedFoods) {
                 {{"id", " "}, {"name_en", "Blank"}},
                 "skipped"}},
               {"totals", {}}};
-  Menu m = MenuFromDict(obj);
+  Menu m = MenuFromDict(obj, kNations);
   EXPECT_EQ(m.Name, "Monday");
   EXPECT_EQ(m.MenuDate, 2024y / June / 30);
   EXPECT_EQ(m.Meals.size(), 6u);
@@ -39,13 +41,13 @@ TEST(MenuTest, FromDictKeepsLaterDuplicatesAndPrunesUnusedFoods) {
   EXPECT_EQ(back["date"], "2024-06-30");
   EXPECT_EQ(back["meals"]["mtBreakfast"], json({Line("1", 150), Line(" 2 ", 100)}));
   EXPECT_EQ(back["foods"].size(), 2u);
-  Menu again = MenuFromDict(back);
+  Menu again = MenuFromDict(back, kNations);
   EXPECT_EQ(again.Meals, m.Meals);
   EXPECT_EQ(again.Foods, m.Foods);
 }
 
 TEST(MenuTest, MissingMealsGiveSixEmptyLists) {
-  Menu m = MenuFromDict(json::object());
+  Menu m = MenuFromDict(json::object(), kNations);
   EXPECT_EQ(m.MenuDate, Today());
   json back = ToDict(m);
   ASSERT_EQ(back["meals"].size(), 6u);

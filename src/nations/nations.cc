@@ -6,8 +6,6 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "apppaths/paths.h"
-#include "base/fileio.h"
 #include "base/json_read.h"
 #include "base/json_value.h"
 #include "base/text.h"
@@ -104,36 +102,9 @@ Catalog BuildCatalog(const std::optional<std::string>& fileText) {
   return Catalog(std::move(list));
 }
 
-const Catalog& TheCatalog() {
-  // Built on first use (the static's guard makes later callers wait), then read-only for the process.
-  static const Catalog catalog = [] {
-    std::optional<std::string> text;
-    if (auto path = apppaths::NationsFile()) {
-      if (auto data = ReadFile(*path)) text = std::move(*data);
-    }
-    return BuildCatalog(text);
-  }();
+const Catalog& BuiltInCatalog() {
+  static const Catalog catalog = BuildCatalog(std::nullopt);
   return catalog;
-}
-
-nlohmann::json LoadNations() {
-  nlohmann::json out = nlohmann::json::array();
-  for (const auto& n : TheCatalog().List()) {
-    out.push_back({{"code", n.Code}, {"name", n.Name}, {"alpha2", n.Alpha2}});
-  }
-  return out;
-}
-
-std::string NormalizeNationCode(const nlohmann::json& value) {
-  return TheCatalog().NormalizeNationCode(value);
-}
-
-std::vector<std::string> NormalizeNationCodes(const nlohmann::json& value) {
-  return TheCatalog().NormalizeNationCodes(value);
-}
-
-std::vector<std::string> NormalizeNationCodes(const std::vector<std::string>& values) {
-  return TheCatalog().NormalizeNationCodes(values);
 }
 
 }  // namespace corvane::nations

@@ -48,17 +48,9 @@ std::vector<Nation> parseNationsJSON(std::string_view text);
 // ISO 3166-1 copy, else from three fixed nations.
 Catalog BuildCatalog(const std::optional<std::string>& fileText);
 
-// The process's catalogue: Nations.json of the data folder, else the built-in copy. Built once on
-// first use under a once-only guard; never changes afterwards.
-const Catalog& TheCatalog();
-
-// The catalogue as a list of {"code", "name", "alpha2"} objects, in catalogue order.
-nlohmann::json LoadNations();
-
-// NormalizeNationCode(s) against the process's catalogue.
-std::string NormalizeNationCode(const nlohmann::json& value);
-std::vector<std::string> NormalizeNationCodes(const nlohmann::json& value);
-std::vector<std::string> NormalizeNationCodes(const std::vector<std::string>& values);
+// The catalogue of the built-in copy alone (BuildCatalog without a file), built once on first use;
+// for callers that have no data folder (tests, fuzzers, benchmarks).
+const Catalog& BuiltInCatalog();
 
 // A value as a numeric code: its text trimmed, ASCII digits only, leading zeros dropped, padded to
 // three digits ("4" gives "004", "0380" gives "380"); "" when it holds anything but digits.

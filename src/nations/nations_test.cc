@@ -76,14 +76,5 @@ TEST(NationsTest, NormalizeNationCodes) {
             (std::vector<std::string>{"276", "380"}));
 }
 
-TEST(NationsTest, LoadNationsListsObjects) {
-  json all = LoadNations();
-  ASSERT_TRUE(all.is_array());
-  ASSERT_FALSE(all.empty());
-  EXPECT_TRUE(all[0].contains("code"));
-  EXPECT_TRUE(all[0].contains("alpha2"));
-  EXPECT_TRUE(all[0].contains("name"));
-}
-
 }  // namespace
 }  // namespace corvane::nations

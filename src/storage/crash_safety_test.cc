@@ -20,6 +20,9 @@
 namespace corvane::storage {
 namespace {
 
+// The built-in catalogue: these tests have no Nations.json.
+const nations::Catalog& kNations = nations::BuiltInCatalog();
+
 constexpr int kRounds = 50;
 constexpr int kIds = 20;
 
@@ -29,9 +32,10 @@ constexpr int kIds = 20;
 [[noreturn]] void saveForever(const std::string& dir, int round, int ack) {
   for (long long i = 0;; ++i) {
     const long long kcal = round * 10'000'000LL + i;
-    models::FoodItem food{.Id = std::to_string((round * 7 + i) % kIds + 1), .NameEN = "Food " + std::to_string(kcal),
+    models::FoodItem food{.Id = std::to_string((round * 7 + i) % kIds + 1),
+                          .NameEN = "Food " + std::to_string(kcal),
                           .Kcal = static_cast<double>(kcal)};
-    if (!SaveFoodItemToDir(dir, food, "en")) ::_exit(1);
+    if (!SaveFoodItemToDir(dir, food, "en", kNations)) ::_exit(1);
     const std::string line = food.Id + " " + std::to_string(kcal) + "\n";
     if (::write(ack, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(1);
   }
@@ -80,11 +84,12 @@ TEST(CrashSafetyTest, SavesKilledMidwayLoseNothingAcknowledged) {
       EXPECT_TRUE(parseXMLRoot(*text)) << entry.path() << " is cut short";
     }
     // Each id once, holding at least its last acknowledged save (a later one may have landed).
-    auto foods = LoadFoodsFromDir(dir.path());
+    auto foods = LoadFoodsFromDir(dir.path(), kNations);
     ASSERT_TRUE(foods);
     std::map<std::string, long long> listed;
     for (const auto& food : *foods) {
-      EXPECT_TRUE(listed.emplace(food.Id, static_cast<long long>(food.Kcal)).second) << "id " << food.Id << " listed twice";
+      EXPECT_TRUE(listed.emplace(food.Id, static_cast<long long>(food.Kcal)).second)
+          << "id " << food.Id << " listed twice";
     }
     for (const auto& [id, kcal] : acknowledged) {
       ASSERT_TRUE(listed.contains(id)) << "acknowledged food " << id << " is gone";

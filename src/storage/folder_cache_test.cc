@@ -20,6 +20,9 @@
 namespace corvane::storage {
 namespace {
 
+// The built-in catalogue: these tests have no Nations.json.
+const nations::Catalog& kNations = nations::BuiltInCatalog();
+
 // The content of each file as the cache hands it out, keyed by file name.
 std::map<std::string, std::string> load(FolderCache<std::string>& cache, const std::string& dir) {
   std::map<std::string, std::string> seen;
@@ -28,7 +31,8 @@ std::map<std::string, std::string> load(FolderCache<std::string>& cache, const s
     if (!data) return std::nullopt;
     return *data;
   };
-  auto ok = cache.Visit(dir, parse, [&](const ListedFile& f, const std::string* v) { seen[f.name] = v ? *v : "<none>"; });
+  auto ok = cache.Visit(dir, parse,
+                        [&](const ListedFile& f, const std::string* v) { seen[f.name] = v ? *v : "<none>"; });
   EXPECT_TRUE(ok.has_value());
   return seen;
 }
@@ -55,15 +59,18 @@ TEST(FolderCacheTest, EveryHandEditIsSeenByTheNextLoad) {
       {"content changed, same size, time restored",
        [](const TempDir& d) { rewriteKeepingTime(d / "a.xml", "AAAA"); },
        {{"a.xml", "AAAA"}, {"b.xml", "bbbb"}}},
-      {"file replaced by a rename", [](const TempDir& d) {
+      {"file replaced by a rename",
+       [](const TempDir& d) {
          d.Write("tmp", "aaaa-new");
          std::filesystem::rename(d / "tmp", d / "a.xml");
        },
        {{"a.xml", "aaaa-new"}, {"b.xml", "bbbb"}}},
       {"file removed", [](const TempDir& d) { std::filesystem::remove(d / "b.xml"); }, {{"a.xml", "aaaa"}}},
-      {"file added", [](const TempDir& d) { d.Write("c.XML", "cccc"); },
+      {"file added",
+       [](const TempDir& d) { d.Write("c.XML", "cccc"); },
        {{"a.xml", "aaaa"}, {"b.xml", "bbbb"}, {"c.XML", "cccc"}}},
-      {"other files and folders are no data", [](const TempDir& d) {
+      {"other files and folders are no data",
+       [](const TempDir& d) {
          d.Write("notes.txt", "x");
          std::filesystem::create_directory(d / "dir.xml");
          ASSERT_EQ(::mkfifo((d / "pipe.xml").c_str(), 0644), 0);
@@ -76,7 +83,8 @@ TEST(FolderCacheTest, EveryHandEditIsSeenByTheNextLoad) {
     d.Write("a.xml", "aaaa");
     d.Write("b.xml", "bbbb");
     FolderCache<std::string> cache;
-    EXPECT_EQ(load(cache, d.path()), (std::map<std::string, std::string>{{"a.xml", "aaaa"}, {"b.xml", "bbbb"}}));
+    EXPECT_EQ(load(cache, d.path()),
+              (std::map<std::string, std::string>{{"a.xml", "aaaa"}, {"b.xml", "bbbb"}}));
     c.edit(d);
     EXPECT_EQ(load(cache, d.path()), c.expected);
   }
@@ -115,15 +123,15 @@ TEST(FolderCacheTest, FoodIdChangedByHandIsSeenByLoadAndSave) {
   TempDir d;
   d.Write("Foods/Apple_1.xml", "<Food><Id>1</Id><Name.EN>Apple</Name.EN></Food>");
   d.Write("Foods/Pear_2.xml", "<Food><Id>2</Id><Name.EN>Pear</Name.EN></Food>");
-  ASSERT_EQ(LoadFoodsFromDir(d / "Foods")->size(), 2u);
+  ASSERT_EQ(LoadFoodsFromDir(d / "Foods", kNations)->size(), 2u);
   // The pear's file now holds id 3: the next load sees it, and saving food 3 replaces that file.
   d.Write("Foods/Pear_2.xml", "<Food><Id>3</Id><Name.EN>Pear</Name.EN></Food>");
-  auto foods = LoadFoodsFromDir(d / "Foods");
+  auto foods = LoadFoodsFromDir(d / "Foods", kNations);
   ASSERT_EQ(foods->size(), 2u);
   EXPECT_EQ((*foods)[1].Id, "3");
   models::FoodItem pear = (*foods)[1];
   pear.NameEN = "Nashi";
-  ASSERT_TRUE(SaveFoodItemToDir(d / "Foods", pear, "en").has_value());
+  ASSERT_TRUE(SaveFoodItemToDir(d / "Foods", pear, "en", kNations).has_value());
   EXPECT_EQ(d.List("Foods"), "Apple_1.xml Nashi_3.xml");
 }
 

@@ -2,7 +2,6 @@
 #include "storage/food_files.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 #include "base/fileio.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "models/food_fields.h"
 #include "nations/nations.h"
 #include "storage/file_names.h"
 #include "storage/folder_cache.h"
@@ -20,51 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using models::FoodItem;
 
-// Element name and field, in file order, for each kind of value.
-struct TextField {
-  std::string_view tag;
-  std::string FoodItem::*field;
-};
-constexpr std::array<TextField, 11> kNames{{
-    {"Name.IT", &FoodItem::NameIT},
-    {"Name.EN", &FoodItem::NameEN},
-    {"Name.FR", &FoodItem::NameFR},
-    {"Name.DE", &FoodItem::NameDE},
-    {"Name.SP", &FoodItem::NameSP},
-    {"Name.ZH", &FoodItem::NameZH},
-    {"Name.JA", &FoodItem::NameJA},
-    {"Name.AR", &FoodItem::NameAR},
-    {"Name.PT", &FoodItem::NamePT},
-    {"Name.HI", &FoodItem::NameHI},
-    {"Name.RU", &FoodItem::NameRU},
-}};
-
-struct NumberField {
-  std::string_view tag;
-  double FoodItem::*field;
-};
-constexpr std::array<NumberField, 8> kNumbers{{
-    {"Kcal", &FoodItem::Kcal},
-    {"TotalFat", &FoodItem::TotalFat},
-    {"SaturatedFat", &FoodItem::SaturatedFat},
-    {"Proteins", &FoodItem::Proteins},
-    {"TotalCarbs", &FoodItem::TotalCarbs},
-    {"Sugars", &FoodItem::Sugars},
-    {"Fibers", &FoodItem::Fibers},
-    {"Salt", &FoodItem::Salt},
-}};
-
-struct FlagField {
-  std::string_view tag;
-  bool FoodItem::*field;
-};
-constexpr std::array<FlagField, 4> kFlags{{
-    {"Validated", &FoodItem::Validated},
-    {"Vegan", &FoodItem::Vegan},
-    {"Vegetarian", &FoodItem::Vegetarian},
-    {"VegetarianFish", &FoodItem::VegetarianFish},
-}};
-
 // The parsed food of each food file, kept while the file is unchanged (see FolderCache). Shared by
 // every caller in the process; the cache has its own lock.
 FolderCache<FoodItem>& foodCache() {
@@ -72,28 +27,35 @@ FolderCache<FoodItem>& foodCache() {
   return cache;
 }
 
-std::optional<FoodItem> parseFoodFile(const std::string& path) {
+std::optional<FoodItem> parseFoodFile(const std::string& path, const nations::Catalog& nations) {
   auto data = ReadDataFile(path);
   if (!data) return std::nullopt;
   auto root = parseXMLRoot(*data);
   if (!root) return std::nullopt;
-  return readFoodNode(*root);
+  return readFoodNode(*root, nations);
+}
+
+// The cache's parse function for files read with `nations`.
+FolderCache<FoodItem>::ParseFn parserWith(const nations::Catalog& nations) {
+  return [&nations](const std::string& path) { return parseFoodFile(path, nations); };
 }
 
 // Removes the files of `id` (trimmed, not empty) in `dir`, except the file named `keep`. A file that
 // holds an id is removed only when that is `id`; a file that cannot be read, or holds no id, is found
 // by its name ending "_<id>.xml" or by the id the name encodes. Fails with the first file that could
 // not be removed (the others are still tried).
-Result<void> removeFoodFiles(const std::string& dir, const std::string& id, const std::string& keep) {
+Result<void> removeFoodFiles(const std::string& dir, const std::string& id, const std::string& keep,
+                             const nations::Catalog& nations) {
   const std::string suffix = "_" + id + ".xml";
   std::vector<std::string> doomed;
-  auto visited = foodCache().Visit(dir, parseFoodFile, [&](const ListedFile& file, const FoodItem* food) {
-    if (!keep.empty() && file.name == keep) return;
-    const std::string held = food ? text::TrimSpace(food->Id) : std::string();
-    bool match =
-        !held.empty() ? held == id : file.name.ends_with(suffix) || FoodIDFromFileName(file.name) == id;
-    if (match) doomed.push_back(file.path);
-  });
+  auto visited =
+      foodCache().Visit(dir, parserWith(nations), [&](const ListedFile& file, const FoodItem* food) {
+        if (!keep.empty() && file.name == keep) return;
+        const std::string held = food ? text::TrimSpace(food->Id) : std::string();
+        bool match =
+            !held.empty() ? held == id : file.name.ends_with(suffix) || FoodIDFromFileName(file.name) == id;
+        if (match) doomed.push_back(file.path);
+      });
   if (!visited) {
     return visited;
   }
@@ -109,17 +71,17 @@ Result<void> removeFoodFiles(const std::string& dir, const std::string& id, cons
 
 }  // namespace
 
-void writeFoodElement(std::string& buf, int depth, const FoodItem& food) {
+void writeFoodElement(std::string& buf, int depth, const FoodItem& food, const nations::Catalog& nations) {
   writeTagLine(buf, "Food", depth, false);
   const int d = depth + 1;
   writeTextElem(buf, "Id", text::TrimSpace(food.Id), d);
-  for (const auto& n : kNames) writeTextElem(buf, n.tag, food.*(n.field), d);
+  for (const auto& n : models::kFoodNames) writeTextElem(buf, n.tag, food.*(n.field), d);
   writeTextElem(buf, "Brand", models::NormalizeBrand(food.Brand), d);
-  for (const auto& n : kNumbers) writeTextElem(buf, n.tag, text::FormatFloat(food.*(n.field)), d);
-  for (const auto& f : kFlags) writeTextElem(buf, f.tag, formatBool(food.*(f.field)), d);
+  for (const auto& n : models::kFoodNumbers) writeTextElem(buf, n.tag, text::FormatFloat(food.*(n.field)), d);
+  for (const auto& f : models::kFoodFlags) writeTextElem(buf, f.tag, formatBool(food.*(f.field)), d);
   writeTextElem(buf, "DefaultQuantity", formatInt(food.DefaultQuantity), d);
   writeTextElem(buf, "Notes", food.Notes, d);
-  const auto codes = nations::NormalizeNationCodes(food.NationCodes);
+  const auto codes = nations.NormalizeNationCodes(food.NationCodes);
   if (!codes.empty()) {
     writeTagLine(buf, "Nations", d, false);
     for (const auto& c : codes) writeTextElem(buf, "NationCode", c, d + 1);
@@ -128,32 +90,33 @@ void writeFoodElement(std::string& buf, int depth, const FoodItem& food) {
   writeTagLine(buf, "Food", depth, true);
 }
 
-FoodItem readFoodNode(const xmlNode& node) {
+FoodItem readFoodNode(const xmlNode& node, const nations::Catalog& nations) {
   FoodItem f;
   f.Id = stringText(node, "Id");
-  for (const auto& n : kNames) f.*(n.field) = stringText(node, n.tag);
+  for (const auto& n : models::kFoodNames) f.*(n.field) = stringText(node, n.tag);
   f.Brand = models::NormalizeBrand(stringText(node, "Brand"));
-  for (const auto& n : kNumbers) f.*(n.field) = floatText(node, n.tag);
-  for (const auto& fl : kFlags) f.*(fl.field) = boolText(node, fl.tag);
+  for (const auto& n : models::kFoodNumbers) f.*(n.field) = floatText(node, n.tag);
+  for (const auto& fl : models::kFoodFlags) f.*(fl.field) = boolText(node, fl.tag);
   f.DefaultQuantity = intText(node, "DefaultQuantity", 100);
   f.Notes = stringText(node, "Notes");
   if (const xmlNode* list = node.Child("Nations")) {
     for (const auto& c : list->Children) {
       if (c.Tag != "NationCode") continue;
-      std::string code = nations::NormalizeNationCode(text::TrimSpace(c.Text));
+      std::string code = nations.NormalizeNationCode(text::TrimSpace(c.Text));
       if (!code.empty()) f.NationCodes.push_back(std::move(code));
     }
   }
   return f;
 }
 
-std::string FoodFileContent(const FoodItem& food) {
+std::string FoodFileContent(const FoodItem& food, const nations::Catalog& nations) {
   std::string buf = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
-  writeFoodElement(buf, 0, food);
+  writeFoodElement(buf, 0, food, nations);
   return buf;
 }
 
-Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir, Listing listing) {
+Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir, const nations::Catalog& nations,
+                                               Listing listing) {
   std::vector<FoodItem> foods;
   // An id found in two files (a save killed between writing the new file and removing the old one)
   // is listed once: the file modified last wins, the file name breaks a tie.
@@ -175,8 +138,9 @@ Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir, Listing l
       it->second.name = file.name;
     }
   };
-  auto visited = listing == Listing::kLastSeen ? foodCache().VisitSeen(dir, parseFoodFile, keep)
-                                               : foodCache().Visit(dir, parseFoodFile, keep);
+  const auto parse = parserWith(nations);
+  auto visited = listing == Listing::kLastSeen ? foodCache().VisitSeen(dir, parse, keep)
+                                               : foodCache().Visit(dir, parse, keep);
   if (!visited) return Fail(visited.error());
   // Sort keys are computed once per food, not per comparison.
   std::vector<std::pair<std::string, std::size_t>> keys;
@@ -193,30 +157,32 @@ Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir, Listing l
   return sorted;
 }
 
-Result<void> ProbeFoodsDir(const std::string& dir) {
-  return foodCache().Visit(dir, parseFoodFile, [](const ListedFile&, const FoodItem*) {});
+Result<void> ProbeFoodsDir(const std::string& dir, const nations::Catalog& nations) {
+  return foodCache().Visit(dir, parserWith(nations), [](const ListedFile&, const FoodItem*) {});
 }
 
 std::uint64_t FoodFilesChanges() { return foodCache().Changes(); }
 
-Result<void> SaveFoodItemToDir(const std::string& dir, const FoodItem& food, const std::string& language) {
+Result<void> SaveFoodItemToDir(const std::string& dir, const FoodItem& food, const std::string& language,
+                               const nations::Catalog& nations) {
   const std::string id = text::TrimSpace(food.Id);
   if (id.empty()) return Fail("food id required");
   if (auto ok = CheckFoodID(id); !ok) return ok;
   if (!models::HasDisplayName(food)) return Fail("food display name required");
-  const std::string content = FoodFileContent(food);
+  const std::string content = FoodFileContent(food, nations);
   const std::string base = FoodFileBaseName(models::LocalizedName(food, language), id);
   const fs::path target = fs::path(dir) / base;
   // The new file is in place before any older file of the id goes, so a failed write loses nothing.
   if (auto w = WriteFileAtomic(target.string(), content, 0644); !w) return w;
-  (void)removeFoodFiles(dir, id, base);  // a listing failure here leaves only stale duplicates
+  (void)removeFoodFiles(dir, id, base, nations);  // a listing failure here leaves only stale duplicates
   return {};
 }
 
-Result<void> DeleteFoodFileInDir(const std::string& dir, const std::string& id) {
+Result<void> DeleteFoodFileInDir(const std::string& dir, const std::string& id,
+                                 const nations::Catalog& nations) {
   const std::string trimmed = text::TrimSpace(id);
   if (trimmed.empty()) return {};
-  return removeFoodFiles(dir, trimmed, {});
+  return removeFoodFiles(dir, trimmed, {}, nations);
 }
 
 }  // namespace corvane::storage

@@ -7,28 +7,36 @@
 
 #include "base/error.h"
 #include "models/food.h"
+#include "nations/nations.h"
 #include "storage/folder_cache.h"
 #include "storage/xml.h"
 
 namespace corvane::storage {
 
+// Every function here writes only the nation codes `nations` knows and reads a <NationCode> as the
+// code it names there. The parsed files are kept in one process-wide cache keyed by file stamp, so
+// all callers in a process are to pass the same catalogue.
+
 // Appends the <Food> element of `food` at `depth` (fields one level deeper, nation codes two).
-void writeFoodElement(std::string& buf, int depth, const models::FoodItem& food);
+void writeFoodElement(std::string& buf, int depth, const models::FoodItem& food,
+                      const nations::Catalog& nations);
 
 // The food described by a parsed <Food> node (the node's own tag is not checked).
-models::FoodItem readFoodNode(const xmlNode& node);
+models::FoodItem readFoodNode(const xmlNode& node, const nations::Catalog& nations);
 
 // The whole food file: the XML declaration and the <Food> element at depth 0.
-std::string FoodFileContent(const models::FoodItem& food);
+std::string FoodFileContent(const models::FoodItem& food, const nations::Catalog& nations);
 
 // Every food file (*.xml in any letter case) of `dir`, sorted by lower-cased English display name,
 // then by id. Unreadable, malformed and id-less files are left out; an id held by several files is
 // listed once, from the file modified last. A missing folder gives no foods.
 // With Listing::kLastSeen, the files the last look at `dir` found (see ProbeFoodsDir).
-Result<std::vector<models::FoodItem>> LoadFoodsFromDir(const std::string& dir, Listing listing = Listing::kFresh);
+Result<std::vector<models::FoodItem>> LoadFoodsFromDir(const std::string& dir,
+                                                       const nations::Catalog& nations,
+                                                       Listing listing = Listing::kFresh);
 
 // Brings the cache of parsed food files in step with `dir` without building the catalogue.
-Result<void> ProbeFoodsDir(const std::string& dir);
+Result<void> ProbeFoodsDir(const std::string& dir, const nations::Catalog& nations);
 // Grows whenever a look at a foods folder found a file new, changed or gone (see FolderCache).
 std::uint64_t FoodFilesChanges();
 
@@ -37,11 +45,12 @@ std::uint64_t FoodFilesChanges();
 // removed then is left and the save still succeeds. Fails without touching the
 // folder when the id is blank or unsafe in a file name, or when the food has no name.
 Result<void> SaveFoodItemToDir(const std::string& dir, const models::FoodItem& food,
-                               const std::string& language);
+                               const std::string& language, const nations::Catalog& nations);
 
 // Removes every file of `id` in `dir`: a file holding an id when it holds `id`, a file that cannot be
 // read or holds no id when its name ends "_<id>.xml". A blank id or a missing folder does nothing.
 // Fails when a file of the id could not be removed.
-Result<void> DeleteFoodFileInDir(const std::string& dir, const std::string& id);
+Result<void> DeleteFoodFileInDir(const std::string& dir, const std::string& id,
+                                 const nations::Catalog& nations);
 
 }  // namespace corvane::storage

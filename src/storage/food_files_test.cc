@@ -10,6 +10,9 @@
 namespace corvane::storage {
 namespace {
 
+// The built-in catalogue: these tests have no Nations.json.
+const nations::Catalog& kNations = nations::BuiltInCatalog();
+
 using models::FoodItem;
 
 FoodItem Apple(std::string id = "5", std::string name = "Apple") {
@@ -74,10 +77,10 @@ FoodItem GoldenFood() {
 }
 
 TEST(FoodFilesTest, GoldenFileByteForByteAndBack) {
-  EXPECT_EQ(FoodFileContent(GoldenFood()), kGoldenFood);
+  EXPECT_EQ(FoodFileContent(GoldenFood(), kNations), kGoldenFood);
   auto root = parseXMLRoot(kGoldenFood);
   ASSERT_TRUE(root.has_value());
-  FoodItem back = readFoodNode(*root);
+  FoodItem back = readFoodNode(*root, kNations);
   FoodItem want = GoldenFood();
   want.Id = "17";
   want.Brand = "";
@@ -93,43 +96,44 @@ TEST(FoodFilesTest, ReaderDefaultsAndNationCodes) {
       "<Nations><NationCode>999</NationCode><NationCode> it </NationCode><Other>300</Other></Nations>"
       "<Nations><NationCode>300</NationCode></Nations></Anything>");
   ASSERT_TRUE(root.has_value());
-  FoodItem f = readFoodNode(*root);
+  FoodItem f = readFoodNode(*root, kNations);
   EXPECT_EQ(f.Id, "9");
   EXPECT_EQ(f.NameEN, "");
   EXPECT_EQ(f.Brand, "");
   EXPECT_EQ(f.DefaultQuantity, 100);
   EXPECT_EQ(f.NationCodes, std::vector<std::string>{"380"});
-  EXPECT_EQ(
-      readFoodNode(*parseXMLRoot("<Food><DefaultQuantity>150.5</DefaultQuantity></Food>")).DefaultQuantity,
-      100);
+  EXPECT_EQ(readFoodNode(*parseXMLRoot("<Food><DefaultQuantity>150.5</DefaultQuantity></Food>"), kNations)
+                .DefaultQuantity,
+            100);
 }
 
 TEST(FoodFilesTest, LoadSkipsBadFilesAndSorts) {
   TempDir d;
-  d.Write("Foods/Apple.XML", FoodFileContent(Apple("5", "apple")));
-  d.Write("Foods/b_10.xml", FoodFileContent(Apple("10", "Banana")));
-  d.Write("Foods/b_9.xml", FoodFileContent(Apple("9", "Banana")));
-  d.Write("Foods/c.xml", FoodFileContent(FoodItem{.Id = "11", .NameRU = "Яблоко"}));
-  d.Write("Foods/dup.xml", FoodFileContent(Apple("5", "Cherry")));  // older: id 5 is listed once, as apple
+  d.Write("Foods/Apple.XML", FoodFileContent(Apple("5", "apple"), kNations));
+  d.Write("Foods/b_10.xml", FoodFileContent(Apple("10", "Banana"), kNations));
+  d.Write("Foods/b_9.xml", FoodFileContent(Apple("9", "Banana"), kNations));
+  d.Write("Foods/c.xml", FoodFileContent(FoodItem{.Id = "11", .NameRU = "Яблоко"}, kNations));
+  d.Write("Foods/dup.xml",
+          FoodFileContent(Apple("5", "Cherry"), kNations));  // older: id 5 is listed once, as apple
   std::filesystem::last_write_time(d / "Foods/dup.xml",
                                    std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-  d.Write("Foods/noid.xml", FoodFileContent(Apple(" ", "Nameless id")));
+  d.Write("Foods/noid.xml", FoodFileContent(Apple(" ", "Nameless id"), kNations));
   d.Write("Foods/broken.xml", "<Food><Id>3</Id>");
   d.Write("Foods/empty.xml", "");
   std::string deep = "<Food><Id>12</Id>";
   for (int i = 0; i < 1'000'000; ++i) deep += "<a>";
   for (int i = 0; i < 1'000'000; ++i) deep += "</a>";
   d.Write("Foods/deep.xml", deep + "</Food>");
-  d.Write("Foods/notes.txt", FoodFileContent(Apple("4")));
+  d.Write("Foods/notes.txt", FoodFileContent(Apple("4"), kNations));
   std::filesystem::create_directories(d / "Foods/folder.xml");
 
-  auto foods = LoadFoodsFromDir(d / "Foods");
+  auto foods = LoadFoodsFromDir(d / "Foods", kNations);
   ASSERT_TRUE(foods.has_value()) << foods.error().message;
   std::vector<std::string> ids;
   for (const auto& f : *foods) ids.push_back(f.Id);
   EXPECT_EQ(ids, (std::vector<std::string>{"5", "10", "9", "11"}));
 
-  auto missing = LoadFoodsFromDir(d / "nope");
+  auto missing = LoadFoodsFromDir(d / "nope", kNations);
   ASSERT_TRUE(missing.has_value());
   EXPECT_TRUE(missing->empty());
 }
@@ -139,12 +143,12 @@ TEST(FoodFilesTest, LoadSkipsBadFilesAndSorts) {
 TEST(FoodFilesTest, AnIdInTwoFilesIsListedOnceFromTheNewer) {
   for (bool newerFirst : {false, true}) {
     TempDir d;
-    d.Write("Apple_5.xml", FoodFileContent(Apple("5", "Apple")));
-    d.Write("Green_apple_5.xml", FoodFileContent(Apple("5", "Green apple")));
+    d.Write("Apple_5.xml", FoodFileContent(Apple("5", "Apple"), kNations));
+    d.Write("Green_apple_5.xml", FoodFileContent(Apple("5", "Green apple"), kNations));
     const auto now = std::filesystem::file_time_type::clock::now();
     std::filesystem::last_write_time(d / "Apple_5.xml", newerFirst ? now : now - std::chrono::hours(1));
     std::filesystem::last_write_time(d / "Green_apple_5.xml", newerFirst ? now - std::chrono::hours(1) : now);
-    auto foods = LoadFoodsFromDir(d.path());
+    auto foods = LoadFoodsFromDir(d.path(), kNations);
     ASSERT_TRUE(foods.has_value());
     ASSERT_EQ(foods->size(), 1u);
     EXPECT_EQ((*foods)[0].NameEN, newerFirst ? "Apple" : "Green apple");
@@ -153,23 +157,23 @@ TEST(FoodFilesTest, AnIdInTwoFilesIsListedOnceFromTheNewer) {
 
 TEST(FoodFilesTest, SaveReplacesOlderFilesOfTheId) {
   TempDir d;
-  d.Write("Apple.XML", FoodFileContent(Apple("5")));  // found by content
-  d.Write("Old_name_5.xml", "<Food><Id>5</Id>");      // unreadable: found by name
-  d.Write("Pear_6.xml", FoodFileContent(Apple("6", "Pear")));
-  d.Write("Pear_15.xml", FoodFileContent(Apple("15", "Pear")));
+  d.Write("Apple.XML", FoodFileContent(Apple("5"), kNations));  // found by content
+  d.Write("Old_name_5.xml", "<Food><Id>5</Id>");                // unreadable: found by name
+  d.Write("Pear_6.xml", FoodFileContent(Apple("6", "Pear"), kNations));
+  d.Write("Pear_15.xml", FoodFileContent(Apple("15", "Pear"), kNations));
 
-  ASSERT_TRUE(SaveFoodItemToDir(d.path(), Apple("5", "Green apple"), "en"));
+  ASSERT_TRUE(SaveFoodItemToDir(d.path(), Apple("5", "Green apple"), "en", kNations));
   EXPECT_EQ(d.List(), "Green_apple_5.xml Pear_15.xml Pear_6.xml");
-  EXPECT_EQ(*ReadFile(d / "Green_apple_5.xml"), FoodFileContent(Apple("5", "Green apple")));
+  EXPECT_EQ(*ReadFile(d / "Green_apple_5.xml"), FoodFileContent(Apple("5", "Green apple"), kNations));
 
   // Saving again under the same name keeps exactly one file; the display language picks the name.
   FoodItem multi = Apple("5", "Green apple");
   multi.NameIT = "Mela verde";
-  ASSERT_TRUE(SaveFoodItemToDir(d.path(), multi, "en"));
+  ASSERT_TRUE(SaveFoodItemToDir(d.path(), multi, "en", kNations));
   EXPECT_EQ(d.List(), "Green_apple_5.xml Pear_15.xml Pear_6.xml");
-  ASSERT_TRUE(SaveFoodItemToDir(d.path(), multi, "it"));
+  ASSERT_TRUE(SaveFoodItemToDir(d.path(), multi, "it", kNations));
   EXPECT_EQ(d.List(), "Mela_verde_5.xml Pear_15.xml Pear_6.xml");
-  ASSERT_TRUE(SaveFoodItemToDir(d.path(), FoodItem{.Id = "7", .NameRU = "Яблоко"}, "it"));
+  ASSERT_TRUE(SaveFoodItemToDir(d.path(), FoodItem{.Id = "7", .NameRU = "Яблоко"}, "it", kNations));
   EXPECT_TRUE(std::filesystem::exists(d / "Яблоко_7.xml"));
   EXPECT_EQ(std::filesystem::status(d / "Яблоко_7.xml").permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0644));
@@ -178,37 +182,37 @@ TEST(FoodFilesTest, SaveReplacesOlderFilesOfTheId) {
 // A file is another food's when it holds another id, whatever its name says.
 TEST(FoodFilesTest, SaveAndDeleteRemoveOnlyFilesOfTheId) {
   TempDir d;
-  d.Write("Apple_17.xml", FoodFileContent(Apple("99", "Apple")));  // named like 17, holds 99
-  d.Write("Old_17.xml", FoodFileContent(Apple("17", "Old")));
-  d.Write("Moved.xml", FoodFileContent(Apple("17", "Moved")));  // holds 17 under any name
-  d.Write("broken_17.xml", "<Food><Id>17</Id>");                // unreadable: goes by its name
-  d.Write("noid_17.xml", "<Food><Name.EN>x</Name.EN></Food>");  // holds no id: goes by its name
+  d.Write("Apple_17.xml", FoodFileContent(Apple("99", "Apple"), kNations));  // named like 17, holds 99
+  d.Write("Old_17.xml", FoodFileContent(Apple("17", "Old"), kNations));
+  d.Write("Moved.xml", FoodFileContent(Apple("17", "Moved"), kNations));  // holds 17 under any name
+  d.Write("broken_17.xml", "<Food><Id>17</Id>");                          // unreadable: goes by its name
+  d.Write("noid_17.xml", "<Food><Name.EN>x</Name.EN></Food>");            // holds no id: goes by its name
   d.Write("broken_170.xml", "<Food>");
 
-  ASSERT_TRUE(SaveFoodItemToDir(d.path(), Apple("17", "Green apple"), "en"));
+  ASSERT_TRUE(SaveFoodItemToDir(d.path(), Apple("17", "Green apple"), "en", kNations));
   EXPECT_EQ(d.List(), "Apple_17.xml Green_apple_17.xml broken_170.xml");
-  ASSERT_TRUE(DeleteFoodFileInDir(d.path(), "17"));
+  ASSERT_TRUE(DeleteFoodFileInDir(d.path(), "17", kNations));
   EXPECT_EQ(d.List(), "Apple_17.xml broken_170.xml");
-  ASSERT_TRUE(DeleteFoodFileInDir(d.path(), "99"));
+  ASSERT_TRUE(DeleteFoodFileInDir(d.path(), "99", kNations));
   EXPECT_EQ(d.List(), "broken_170.xml");
 }
 
 TEST(FoodFilesTest, DeleteReportsAFileThatCouldNotBeRemoved) {
   TempDir d;
-  d.Write("Apple_5.xml", FoodFileContent(Apple("5")));
-  d.Write("Pear_6.xml", FoodFileContent(Apple("6", "Pear")));
+  d.Write("Apple_5.xml", FoodFileContent(Apple("5"), kNations));
+  d.Write("Pear_6.xml", FoodFileContent(Apple("6", "Pear"), kNations));
   FrozenFolder frozen(d.path());
   if (!frozen.Frozen()) GTEST_SKIP() << "no way to keep files from being removed here";
-  auto r = DeleteFoodFileInDir(d.path(), "5");
+  auto r = DeleteFoodFileInDir(d.path(), "5", kNations);
   ASSERT_FALSE(r.has_value());
   EXPECT_NE(r.error().message.find("Apple_5.xml"), std::string::npos) << r.error().message;
-  EXPECT_TRUE(DeleteFoodFileInDir(d.path(), "404")) << "nothing to remove is no failure";
+  EXPECT_TRUE(DeleteFoodFileInDir(d.path(), "404", kNations)) << "nothing to remove is no failure";
   EXPECT_EQ(d.List(), "Apple_5.xml Pear_6.xml");
 }
 
 TEST(FoodFilesTest, SaveRefusesBadFoodsWithoutTouchingTheFolder) {
   TempDir d;
-  d.Write("Apple_5.xml", FoodFileContent(Apple("5")));
+  d.Write("Apple_5.xml", FoodFileContent(Apple("5"), kNations));
   struct Case {
     FoodItem food;
     std::string error;
@@ -219,7 +223,7 @@ TEST(FoodFilesTest, SaveRefusesBadFoodsWithoutTouchingTheFolder) {
       {Apple("a/b"), "invalid food id \"a/b\""},
   };
   for (const auto& c : cases) {
-    auto r = SaveFoodItemToDir(d.path(), c.food, "en");
+    auto r = SaveFoodItemToDir(d.path(), c.food, "en", kNations);
     ASSERT_FALSE(r) << c.food.Id;
     EXPECT_EQ(r.error().message, c.error);
   }
@@ -228,25 +232,25 @@ TEST(FoodFilesTest, SaveRefusesBadFoodsWithoutTouchingTheFolder) {
 
 TEST(FoodFilesTest, FailedWriteKeepsThePreviousFile) {
   TempDir d;
-  d.Write("Apple_5.xml", FoodFileContent(Apple("5")));
+  d.Write("Apple_5.xml", FoodFileContent(Apple("5"), kNations));
   // The new name's path is taken by a folder, so the write fails: the old file must survive.
   std::filesystem::create_directories(d / "Green_apple_5.xml");
-  EXPECT_FALSE(SaveFoodItemToDir(d.path(), Apple("5", "Green apple"), "en"));
-  EXPECT_EQ(*ReadFile(d / "Apple_5.xml"), FoodFileContent(Apple("5")));
+  EXPECT_FALSE(SaveFoodItemToDir(d.path(), Apple("5", "Green apple"), "en", kNations));
+  EXPECT_EQ(*ReadFile(d / "Apple_5.xml"), FoodFileContent(Apple("5"), kNations));
   EXPECT_EQ(d.List(), "Apple_5.xml Green_apple_5.xml");
 }
 
 TEST(FoodFilesTest, Delete) {
   TempDir d;
-  d.Write("Apple_5.xml", FoodFileContent(Apple("5")));
-  d.Write("legacy.xml", FoodFileContent(Apple("5")));
-  d.Write("Pear_55.xml", FoodFileContent(Apple("55", "Pear")));
-  EXPECT_TRUE(DeleteFoodFileInDir(d.path(), "  "));
+  d.Write("Apple_5.xml", FoodFileContent(Apple("5"), kNations));
+  d.Write("legacy.xml", FoodFileContent(Apple("5"), kNations));
+  d.Write("Pear_55.xml", FoodFileContent(Apple("55", "Pear"), kNations));
+  EXPECT_TRUE(DeleteFoodFileInDir(d.path(), "  ", kNations));
   EXPECT_EQ(d.List(), "Apple_5.xml Pear_55.xml legacy.xml");
-  EXPECT_TRUE(DeleteFoodFileInDir(d.path(), " 5 "));
+  EXPECT_TRUE(DeleteFoodFileInDir(d.path(), " 5 ", kNations));
   EXPECT_EQ(d.List(), "Pear_55.xml");
-  EXPECT_TRUE(DeleteFoodFileInDir(d.path(), "404"));
-  EXPECT_TRUE(DeleteFoodFileInDir(d / "missing", "5"));
+  EXPECT_TRUE(DeleteFoodFileInDir(d.path(), "404", kNations));
+  EXPECT_TRUE(DeleteFoodFileInDir(d / "missing", "5", kNations));
 }
 
 }  // namespace

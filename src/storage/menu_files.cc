@@ -55,10 +55,10 @@ struct rawMenu {
 };
 struct menuFileInfo {
   Result<std::string> shown = Fail("unread");  // the display name, or why there is none
-  Result<rawMenu> menu = Fail("unread");        // the menu, or why the file is no menu
+  Result<rawMenu> menu = Fail("unread");       // the menu, or why the file is no menu
 };
 
-menuFileInfo readMenuFileInfo(const std::string& path) {
+menuFileInfo readMenuFileInfo(const std::string& path, const nations::Catalog& nations) {
   menuFileInfo info;
   auto data = ReadDataFile(path);
   if (!data) {
@@ -94,7 +94,7 @@ menuFileInfo readMenuFileInfo(const std::string& path) {
     if (child.Tag != "Foods") continue;
     for (const auto& food : child.Children) {
       if (food.Tag != "Food") continue;
-      models::FoodItem f = readFoodNode(food);
+      models::FoodItem f = readFoodNode(food, nations);
       if (!text::TrimSpace(f.Id).empty()) models::UpsertFood(raw.menu, std::move(f));
     }
   }
@@ -105,8 +105,8 @@ menuFileInfo readMenuFileInfo(const std::string& path) {
       std::string id = stringText(item, "FoodId");
       if (id.empty()) continue;
       const xmlNode* qty = item.Child("Quantity");
-      raw.lines.push_back({child.Tag, std::move(id),
-                           qty ? text::ParseIntText(text::TrimSpace(qty->Text)) : std::nullopt});
+      raw.lines.push_back(
+          {child.Tag, std::move(id), qty ? text::ParseIntText(text::TrimSpace(qty->Text)) : std::nullopt});
     }
   }
   info.menu = std::move(raw);
@@ -152,11 +152,16 @@ FolderCache<menuFileInfo>& menuCache() {
   return cache;
 }
 
-std::optional<menuFileInfo> parseMenuInfo(const std::string& path) { return readMenuFileInfo(path); }
+// The cache's parse function for files read with `nations`.
+FolderCache<menuFileInfo>::ParseFn parserWith(const nations::Catalog& nations) {
+  return [&nations](const std::string& path) {
+    return std::optional<menuFileInfo>(readMenuFileInfo(path, nations));
+  };
+}
 
 }  // namespace
 
-std::string MenuFileContent(const Menu& menu) {
+std::string MenuFileContent(const Menu& menu, const nations::Catalog& nations) {
   std::string buf;
   writeTagLine(buf, "Menu", 0, false);
   writeTextElem(buf, "Name", menu.Name, 1);
@@ -174,19 +179,21 @@ std::string MenuFileContent(const Menu& menu) {
     writeTagLine(buf, t.code, 1, true);
   }
   writeTagLine(buf, "Foods", 1, false);
-  for (const auto& f : menu.Foods) writeFoodElement(buf, 2, f);
+  for (const auto& f : menu.Foods) writeFoodElement(buf, 2, f, nations);
   writeTagLine(buf, "Foods", 1, true);
   writeTagLine(buf, "Menu", 0, true);
   return buf;
 }
 
-Result<Menu> parseMenuFile(const std::string& path, const FoodCatalog& catalog) {
-  auto info = readMenuFileInfo(path);
+Result<Menu> parseMenuFile(const std::string& path, const FoodCatalog& catalog,
+                           const nations::Catalog& nations) {
+  auto info = readMenuFileInfo(path, nations);
   if (!info.menu) return Fail(info.menu.error());
   return resolveMenu(*info.menu, catalog);
 }
 
-Result<std::vector<Menu>> LoadMenusFromDir(const std::string& dir, const FoodCatalog& catalog, Listing listing) {
+Result<std::vector<Menu>> LoadMenusFromDir(const std::string& dir, const FoodCatalog& catalog,
+                                           const nations::Catalog& nations, Listing listing) {
   std::vector<std::pair<std::string, Menu>> keyed;
   auto keep = [&](const ListedFile&, const menuFileInfo* info) {
     if (!info || !info->menu) return;
@@ -194,8 +201,9 @@ Result<std::vector<Menu>> LoadMenusFromDir(const std::string& dir, const FoodCat
     std::string key = text::ToLower(m.Name);
     keyed.emplace_back(std::move(key), std::move(m));
   };
-  auto listed = listing == Listing::kLastSeen ? menuCache().VisitSeen(dir, parseMenuInfo, keep)
-                                              : menuCache().Visit(dir, parseMenuInfo, keep);
+  const auto parse = parserWith(nations);
+  auto listed = listing == Listing::kLastSeen ? menuCache().VisitSeen(dir, parse, keep)
+                                              : menuCache().Visit(dir, parse, keep);
   if (!listed) return Fail(listed.error());
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -205,15 +213,15 @@ Result<std::vector<Menu>> LoadMenusFromDir(const std::string& dir, const FoodCat
   return menus;
 }
 
-Result<void> ProbeMenusDir(const std::string& dir) {
-  return menuCache().Visit(dir, parseMenuInfo, [](const ListedFile&, const menuFileInfo*) {});
+Result<void> ProbeMenusDir(const std::string& dir, const nations::Catalog& nations) {
+  return menuCache().Visit(dir, parserWith(nations), [](const ListedFile&, const menuFileInfo*) {});
 }
 
 std::uint64_t MenuFilesChanges() { return menuCache().Changes(); }
 
-Result<void> SaveMenuToDir(const std::string& dir, Menu& menu) {
+Result<void> SaveMenuToDir(const std::string& dir, Menu& menu, const nations::Catalog& nations) {
   models::PruneFoods(menu);
-  const std::string content = MenuFileContent(menu);
+  const std::string content = MenuFileContent(menu, nations);
   const fs::path target = fs::path(dir) / EntityFileBaseName(menu.Name);
   if (auto w = WriteFileAtomic(target.string(), content, 0644); !w) return w;
   if (std::string legacy = LegacyFileName(menu.Name); !legacy.empty()) {
@@ -226,7 +234,8 @@ Result<void> SaveMenuToDir(const std::string& dir, Menu& menu) {
   return {};
 }
 
-Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name) {
+Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name,
+                                 const nations::Catalog& nations) {
   const std::string trimmed = text::TrimSpace(name);
   if (trimmed.empty()) return {};
   std::optional<Error> failed;
@@ -239,19 +248,22 @@ Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name
   remove(fs::path(dir) / EntityFileBaseName(trimmed));
   if (std::string legacy = LegacyFileName(trimmed); !legacy.empty()) remove(fs::path(dir) / legacy);
   std::vector<std::string> doomed;
-  (void)menuCache().Visit(dir, parseMenuInfo, [&](const ListedFile& file, const menuFileInfo* info) {
-    if (info && info->shown && text::EqualFold(text::TrimSpace(*info->shown), trimmed)) doomed.push_back(file.path);
+  (void)menuCache().Visit(dir, parserWith(nations), [&](const ListedFile& file, const menuFileInfo* info) {
+    if (info && info->shown && text::EqualFold(text::TrimSpace(*info->shown), trimmed))
+      doomed.push_back(file.path);
   });
   for (const auto& path : doomed) remove(path);
   if (failed) return Fail(*failed);
   return {};
 }
 
-Result<std::string> peekMenuDisplayName(const std::string& path) { return readMenuFileInfo(path).shown; }
+Result<std::string> peekMenuDisplayName(const std::string& path, const nations::Catalog& nations) {
+  return readMenuFileInfo(path, nations).shown;
+}
 
-Result<std::set<std::string>> listMenuDisplayNames(const std::string& dir) {
+Result<std::set<std::string>> listMenuDisplayNames(const std::string& dir, const nations::Catalog& nations) {
   std::set<std::string> names;
-  auto listed = menuCache().Visit(dir, parseMenuInfo, [&](const ListedFile&, const menuFileInfo* info) {
+  auto listed = menuCache().Visit(dir, parserWith(nations), [&](const ListedFile&, const menuFileInfo* info) {
     if (!info || !info->shown) return;
     std::string key = text::ToLower(text::TrimSpace(*info->shown));
     if (!key.empty()) names.insert(std::move(key));
@@ -260,8 +272,9 @@ Result<std::set<std::string>> listMenuDisplayNames(const std::string& dir) {
   return names;
 }
 
-Result<std::string> UniqueMenuNameInDir(const std::string& dir, const std::string& wanted) {
-  auto taken = listMenuDisplayNames(dir);
+Result<std::string> UniqueMenuNameInDir(const std::string& dir, const std::string& wanted,
+                                        const nations::Catalog& nations) {
+  auto taken = listMenuDisplayNames(dir, nations);
   if (!taken) return Fail(taken.error());
   std::string candidate = wanted;
   for (int n = 1; taken->contains(text::ToLower(text::TrimSpace(candidate))); ++n) {

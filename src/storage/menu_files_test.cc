@@ -14,6 +14,9 @@
 namespace corvane::storage {
 namespace {
 
+// The built-in catalogue: these tests have no Nations.json.
+const nations::Catalog& kNations = nations::BuiltInCatalog();
+
 using namespace std::chrono;
 using models::FoodCatalog;
 using models::FoodItem;
@@ -98,7 +101,7 @@ Menu GoldenMenu() {
 TEST(MenuFilesTest, GoldenFileByteForByte) {
   TempDir d;
   Menu m = GoldenMenu();
-  ASSERT_TRUE(SaveMenuToDir(d.path(), m));
+  ASSERT_TRUE(SaveMenuToDir(d.path(), m, kNations));
   EXPECT_EQ(m.Foods.size(), 1u);  // pruned in the caller's record
   EXPECT_EQ(d.List(), "abc_ba7816bf.xml");
   EXPECT_EQ(*ReadFile(d / "abc_ba7816bf.xml"), kGoldenMenu);
@@ -120,7 +123,7 @@ TEST(MenuFilesTest, ReadingResolvesItemsAndCompletesTheSnapshot) {
   FoodCatalog catalog{
       {"1", Food("1", "Catalogue apple", 10)}, {"7", Food("7", "Pear", 120)}, {"8", Food("8", "Plum", 60)}};
 
-  auto lunch = parseMenuFile(d / "Lunch.xml", catalog);
+  auto lunch = parseMenuFile(d / "Lunch.xml", catalog, kNations);
   ASSERT_TRUE(lunch.has_value()) << lunch.error().message;
   EXPECT_EQ(lunch->Name, "Lunch");
   EXPECT_EQ(lunch->MenuDate, 2024y / January / 13);
@@ -130,7 +133,7 @@ TEST(MenuFilesTest, ReadingResolvesItemsAndCompletesTheSnapshot) {
   EXPECT_EQ(lunch->Foods[1].NameEN, "Pear");
   EXPECT_EQ(lunch->Foods[2].NameEN, "Plum");
 
-  auto abc = parseMenuFile(d / "abc_ba7816bf.xml", {});
+  auto abc = parseMenuFile(d / "abc_ba7816bf.xml", {}, kNations);
   ASSERT_TRUE(abc.has_value());
   EXPECT_EQ(abc->Meals["mtLunch"], (std::vector<models::MealItem>{{"1", 150}}));  // "missing" is dropped
   EXPECT_EQ(abc->MenuDate, 2024y / March / 4);
@@ -147,7 +150,7 @@ TEST(MenuFilesTest, DatesOfMenuFiles) {
                {"1/2/2024", models::Today()}};
   for (const auto& c : cases) {
     d.Write("m.xml", std::string("<Menu><Name>m</Name><Date>") + c.date + "</Date></Menu>");
-    auto m = parseMenuFile(d / "m.xml", {});
+    auto m = parseMenuFile(d / "m.xml", {}, kNations);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->MenuDate, c.want) << c.date;
   }
@@ -170,19 +173,19 @@ TEST(MenuFilesTest, BadFilesFailAndAreSkippedWhenLoading) {
                {"blank.xml", "invalid menu file: blank.xml"},
                {".xml", "menu name missing: .xml"}};
   for (const auto& c : cases) {
-    auto r = parseMenuFile(d / c.file, {});
+    auto r = parseMenuFile(d / c.file, {}, kNations);
     ASSERT_FALSE(r.has_value()) << c.file;
     EXPECT_EQ(r.error().message, c.error);
   }
-  EXPECT_FALSE(parseMenuFile(d / "broken.xml", {}).has_value());
-  EXPECT_EQ(*peekMenuDisplayName(d / "blank.xml"), "blank");
+  EXPECT_FALSE(parseMenuFile(d / "broken.xml", {}, kNations).has_value());
+  EXPECT_EQ(*peekMenuDisplayName(d / "blank.xml", kNations), "blank");
 
-  auto menus = LoadMenusFromDir(d.path(), {});
+  auto menus = LoadMenusFromDir(d.path(), {}, kNations);
   ASSERT_TRUE(menus.has_value());
   std::vector<std::string> names;
   for (const auto& m : *menus) names.push_back(m.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "c"}));
-  EXPECT_TRUE(LoadMenusFromDir(d / "missing", {})->empty());
+  EXPECT_TRUE(LoadMenusFromDir(d / "missing", {}, kNations)->empty());
 }
 
 // Only regular files are data: a FIFO or a link to a device under a data file's name is never read
@@ -199,17 +202,17 @@ TEST(MenuFilesTest, OnlyRegularFilesWithinTheSizeLimitAreRead) {
   ASSERT_EQ(::mkfifo((d / "Foods/x.xml").c_str(), 0644), 0);
 
   for (const char* name : {"x.xml", "zero.xml", "huge.xml"}) {
-    EXPECT_FALSE(peekMenuDisplayName(d / ("Menus/" + std::string(name))).has_value()) << name;
-    EXPECT_FALSE(parseMenuFile(d / ("Menus/" + std::string(name)), {}).has_value()) << name;
+    EXPECT_FALSE(peekMenuDisplayName(d / ("Menus/" + std::string(name)), kNations).has_value()) << name;
+    EXPECT_FALSE(parseMenuFile(d / ("Menus/" + std::string(name)), {}, kNations).has_value()) << name;
   }
-  auto menus = LoadMenusFromDir(d / "Menus", {});
+  auto menus = LoadMenusFromDir(d / "Menus", {}, kNations);
   ASSERT_TRUE(menus.has_value());
   ASSERT_EQ(menus->size(), 1u);
   EXPECT_EQ((*menus)[0].Name, "Alpha");
-  EXPECT_EQ(*UniqueMenuNameInDir(d / "Menus", "Huge"), "Huge");
-  EXPECT_TRUE(DeleteMenuFileInDir(d / "Menus", "x"));
-  EXPECT_TRUE(LoadFoodsFromDir(d / "Foods")->empty());
-  EXPECT_TRUE(DeleteFoodFileInDir(d / "Foods", "404"));
+  EXPECT_EQ(*UniqueMenuNameInDir(d / "Menus", "Huge", kNations), "Huge");
+  EXPECT_TRUE(DeleteMenuFileInDir(d / "Menus", "x", kNations));
+  EXPECT_TRUE(LoadFoodsFromDir(d / "Foods", kNations)->empty());
+  EXPECT_TRUE(DeleteFoodFileInDir(d / "Foods", "404", kNations));
 }
 
 TEST(MenuFilesTest, SaveRemovesTheLegacyFileAndStaysInTheFolder) {
@@ -218,14 +221,14 @@ TEST(MenuFilesTest, SaveRemovesTheLegacyFileAndStaysInTheFolder) {
   d.Write("Foods/Apple_17.xml", "keep");
   Menu lunch = models::NewMenu();
   lunch.Name = "Lunch";
-  ASSERT_TRUE(SaveMenuToDir(d / "Menus", lunch));
+  ASSERT_TRUE(SaveMenuToDir(d / "Menus", lunch, kNations));
   EXPECT_EQ(d.List("Menus"), EntityFileBaseName("Lunch"));
 
   Menu hostile = models::NewMenu();
   hostile.Name = "..\\Foods\\Apple_17";
-  ASSERT_TRUE(SaveMenuToDir(d / "Menus", hostile));
+  ASSERT_TRUE(SaveMenuToDir(d / "Menus", hostile, kNations));
   hostile.Name = "../Foods/Apple_17";
-  ASSERT_TRUE(SaveMenuToDir(d / "Menus", hostile));
+  ASSERT_TRUE(SaveMenuToDir(d / "Menus", hostile, kNations));
   EXPECT_EQ(d.List("Foods"), "Apple_17.xml");
   EXPECT_EQ(*ReadFile(d / "Foods/Apple_17.xml"), "keep");
   for (const char* name : {"../Foods/Apple_17", "..\\Foods\\Apple_17", "Lunch"}) {
@@ -234,7 +237,7 @@ TEST(MenuFilesTest, SaveRemovesTheLegacyFileAndStaysInTheFolder) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d / "Menus"), {}), 3);
 
   Menu unnamed = models::NewMenu();
-  ASSERT_TRUE(SaveMenuToDir(d / "Menus", unnamed));
+  ASSERT_TRUE(SaveMenuToDir(d / "Menus", unnamed, kNations));
   EXPECT_TRUE(std::filesystem::exists(d / ("Menus/item_" + NameFingerprint("") + ".xml")));
 }
 
@@ -242,17 +245,17 @@ TEST(MenuFilesTest, DeleteFindsFilesByContentInAnyLetterCase) {
   TempDir d;
   Menu m = models::NewMenu();
   m.Name = "Lunch";
-  ASSERT_TRUE(SaveMenuToDir(d.path(), m));
+  ASSERT_TRUE(SaveMenuToDir(d.path(), m, kNations));
   d.Write("Lunch.xml", "<Menu><Name>Lunch</Name></Menu>");
   d.Write("older-scheme.xml", "<Menu><Name> LUNCH </Name></Menu>");
   d.Write("lunch_1.xml", "<Menu><Name>lunch_1</Name></Menu>");
   d.Write("Dinner.xml", "<Menu><Name>Dinner</Name></Menu>");
   d.Write("broken.xml", "<Menu>");
 
-  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "  "));
-  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), " lunch "));
+  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "  ", kNations));
+  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), " lunch ", kNations));
   EXPECT_EQ(d.List(), "Dinner.xml broken.xml lunch_1.xml");
-  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Nobody"));
+  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Nobody", kNations));
   EXPECT_EQ(d.List(), "Dinner.xml broken.xml lunch_1.xml");
 }
 
@@ -260,17 +263,17 @@ TEST(MenuFilesTest, DeleteReportsAFileThatCouldNotBeRemoved) {
   TempDir d;
   models::Menu lunch = models::NewMenu();
   lunch.Name = "Lunch";
-  ASSERT_TRUE(SaveMenuToDir(d.path(), lunch));
+  ASSERT_TRUE(SaveMenuToDir(d.path(), lunch, kNations));
   d.Write("old.xml", "<Menu><Name>lunch</Name></Menu>");
   const std::string before = d.List();
   {
     FrozenFolder frozen(d.path());
     if (!frozen.Frozen()) GTEST_SKIP() << "no way to keep files from being removed here";
-    EXPECT_FALSE(DeleteMenuFileInDir(d.path(), "Lunch").has_value());
-    EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Dinner")) << "nothing to remove is no failure";
+    EXPECT_FALSE(DeleteMenuFileInDir(d.path(), "Lunch", kNations).has_value());
+    EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Dinner", kNations)) << "nothing to remove is no failure";
     EXPECT_EQ(d.List(), before);
   }
-  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Lunch"));
+  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Lunch", kNations));
   EXPECT_EQ(d.List(), "");
 }
 
@@ -284,8 +287,9 @@ TEST(MenuFilesTest, UniqueMenuName) {
     const char* want;
   } cases[] = {
       {"Lunch", "Lunch_2"}, {" LUNCH ", " LUNCH _1"}, {"dinner", "dinner_1"}, {"Breakfast", "Breakfast"}};
-  for (const auto& c : cases) EXPECT_EQ(*UniqueMenuNameInDir(d.path(), c.wanted), c.want) << c.wanted;
-  EXPECT_EQ(*UniqueMenuNameInDir(d / "missing", "Lunch"), "Lunch");
+  for (const auto& c : cases)
+    EXPECT_EQ(*UniqueMenuNameInDir(d.path(), c.wanted, kNations), c.want) << c.wanted;
+  EXPECT_EQ(*UniqueMenuNameInDir(d / "missing", "Lunch", kNations), "Lunch");
 }
 
 }  // namespace
@@ -298,23 +302,23 @@ namespace {
 // same bytes (they are in our own layout).
 TEST(TemplateFilesTest, LoadAndRewriteByteForByte) {
   const std::string root = std::string(CORVANE_SOURCE_DIR) + "/data/templates";
-  auto foods = LoadFoodsFromDir(root + "/Foods");
+  auto foods = LoadFoodsFromDir(root + "/Foods", kNations);
   ASSERT_TRUE(foods.has_value());
   EXPECT_EQ(foods->size(), static_cast<std::size_t>(
                                std::distance(std::filesystem::directory_iterator(root + "/Foods"), {})));
   models::FoodCatalog catalog;
   for (const auto& f : *foods) catalog.emplace(f.Id, f);
   for (const auto& e : std::filesystem::directory_iterator(root + "/Foods")) {
-    auto food = readFoodNode(*parseXMLRoot(*ReadFile(e.path().string())));
-    EXPECT_EQ(FoodFileContent(food), *ReadFile(e.path().string())) << e.path();
+    auto food = readFoodNode(*parseXMLRoot(*ReadFile(e.path().string())), kNations);
+    EXPECT_EQ(FoodFileContent(food, kNations), *ReadFile(e.path().string())) << e.path();
   }
-  auto menus = LoadMenusFromDir(root + "/Menus", catalog);
+  auto menus = LoadMenusFromDir(root + "/Menus", catalog, kNations);
   ASSERT_TRUE(menus.has_value());
   EXPECT_EQ(menus->size(), 5u);
   for (auto& m : *menus) {
     EXPECT_FALSE(m.Foods.empty()) << m.Name;
     const std::string path = root + "/Menus/" + EntityFileBaseName(m.Name);
-    EXPECT_EQ(MenuFileContent(m), *ReadFile(path)) << path;
+    EXPECT_EQ(MenuFileContent(m, kNations), *ReadFile(path)) << path;
   }
 }
 

@@ -3,7 +3,6 @@
 
 #include <mutex>
 
-#include "apppaths/paths.h"
 #include "base/text.h"
 #include "storage/food_files.h"
 #include "storage/menu_files.h"
@@ -19,113 +18,95 @@ std::mutex& StoreLock() {
   return mu;
 }
 
-// Prepares the data folder and resolves one of its subfolders.
-Result<std::string> PreparedDir(Result<std::string> (*resolve)()) {
-  if (auto prepared = apppaths::PrepareDataDirectories(); !prepared) return Fail(prepared.error());
-  return resolve();
-}
-
 class xmlStore final : public Store {
  public:
+  xmlStore(DataFolders folders, const nations::Catalog& nations)
+      : folders_(std::move(folders)), nations_(nations) {}
+
   Result<void> Close() override { return {}; }
 
   Result<void> DeleteFood(const std::string& id) override {
     std::lock_guard lock(StoreLock());
-    return DeleteFoodFile(id);
+    if (text::TrimSpace(id).empty()) return {};
+    auto dir = folders_.foods();
+    if (!dir) return Fail(dir.error());
+    return DeleteFoodFileInDir(*dir, id, nations_);
   }
   Result<void> DeleteMenu(const std::string& name) override {
     std::lock_guard lock(StoreLock());
-    return DeleteMenuFile(name);
+    if (text::TrimSpace(name).empty()) return {};
+    auto dir = folders_.menus();
+    if (!dir) return Fail(dir.error());
+    return DeleteMenuFileInDir(*dir, name, nations_);
   }
   Result<std::vector<models::FoodItem>> LoadFoods(Listing listing) override {
     std::lock_guard lock(StoreLock());
-    return storage::LoadFoods(listing);
+    auto dir = preparedDir(folders_.foods);
+    if (!dir) return Fail(dir.error());
+    return LoadFoodsFromDir(*dir, nations_, listing);
   }
   Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog, Listing listing) override {
     std::lock_guard lock(StoreLock());
-    return storage::LoadMenus(catalog, listing);
+    auto dir = preparedDir(folders_.menus);
+    if (!dir) return Fail(dir.error());
+    return LoadMenusFromDir(*dir, catalog, nations_, listing);
   }
   Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language) override {
     std::lock_guard lock(StoreLock());
-    return storage::SaveFoodItem(food, language);
+    auto dir = preparedDir(folders_.foods);
+    if (!dir) return Fail(dir.error());
+    return SaveFoodItemToDir(*dir, food, language, nations_);
   }
   Result<void> SaveMenu(models::Menu& menu) override {
     std::lock_guard lock(StoreLock());
-    return storage::SaveMenu(menu);
+    auto dir = preparedDir(folders_.menus);
+    if (!dir) return Fail(dir.error());
+    return SaveMenuToDir(*dir, menu, nations_);
   }
   Result<std::string> UniqueMenuName(const std::string& wanted) override {
     std::lock_guard lock(StoreLock());
-    return storage::UniqueMenuName(wanted);
+    auto dir = preparedDir(folders_.menus);
+    if (!dir) return Fail(dir.error());
+    return UniqueMenuNameInDir(*dir, wanted, nations_);
   }
   Result<DataVersion> CheckDataVersion(Folders folders) override {
     std::lock_guard lock(StoreLock());
     // Runs before every operation's reload: the data folder is prepared once for both looks.
-    if (auto prepared = apppaths::PrepareDataDirectories(); !prepared) return Fail(prepared.error());
-    auto foods = apppaths::FoodsDir();
+    if (auto prepared = folders_.prepare(); !prepared) return Fail(prepared.error());
+    auto foods = folders_.foods();
     if (!foods) return Fail(foods.error());
-    if (auto probed = ProbeFoodsDir(*foods); !probed) return Fail(probed.error());
+    if (auto probed = ProbeFoodsDir(*foods, nations_); !probed) return Fail(probed.error());
     if (folders == Folders::kFoodsAndMenus) {
-      auto menus = apppaths::MenusDir();
+      auto menus = folders_.menus();
       if (!menus) return Fail(menus.error());
-      if (auto probed = ProbeMenusDir(*menus); !probed) return Fail(probed.error());
+      if (auto probed = ProbeMenusDir(*menus, nations_); !probed) return Fail(probed.error());
     }
     return DataVersion{FoodFilesChanges(), MenuFilesChanges()};
   }
+
+ private:
+  // Prepares the data folder (a folder may have gone since the last call) and resolves one of its
+  // subfolders.
+  Result<std::string> preparedDir(const std::function<Result<std::string>()>& resolve) {
+    if (auto prepared = folders_.prepare(); !prepared) return Fail(prepared.error());
+    return resolve();
+  }
+
+  const DataFolders folders_;
+  const nations::Catalog& nations_;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<Store>> Open() {
+Result<std::unique_ptr<Store>> Open(DataFolders folders, const nations::Catalog& nations) {
   std::lock_guard lock(StoreLock());
-  if (auto prepared = apppaths::PrepareDataDirectories(); !prepared) return Fail(prepared.error());
+  if (auto prepared = folders.prepare(); !prepared) return Fail(prepared.error());
   // The store opens once per run, before anything is written: temporaries that old come from a
   // write that was killed.
-  RemoveStaleDataTempFiles();
-  return std::make_unique<xmlStore>();
-}
-
-Result<std::vector<models::FoodItem>> LoadFoods(Listing listing) {
-  auto dir = PreparedDir(apppaths::FoodsDir);
-  if (!dir) return Fail(dir.error());
-  return LoadFoodsFromDir(*dir, listing);
-}
-
-Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language) {
-  auto dir = PreparedDir(apppaths::FoodsDir);
-  if (!dir) return Fail(dir.error());
-  return SaveFoodItemToDir(*dir, food, language);
-}
-
-Result<void> DeleteFoodFile(const std::string& id) {
-  if (text::TrimSpace(id).empty()) return {};
-  auto dir = apppaths::FoodsDir();
-  if (!dir) return Fail(dir.error());
-  return DeleteFoodFileInDir(*dir, id);
-}
-
-Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog, Listing listing) {
-  auto dir = PreparedDir(apppaths::MenusDir);
-  if (!dir) return Fail(dir.error());
-  return LoadMenusFromDir(*dir, catalog, listing);
-}
-
-Result<void> SaveMenu(models::Menu& menu) {
-  auto dir = PreparedDir(apppaths::MenusDir);
-  if (!dir) return Fail(dir.error());
-  return SaveMenuToDir(*dir, menu);
-}
-
-Result<void> DeleteMenuFile(const std::string& name) {
-  if (text::TrimSpace(name).empty()) return {};
-  auto dir = apppaths::MenusDir();
-  if (!dir) return Fail(dir.error());
-  return DeleteMenuFileInDir(*dir, name);
-}
-
-Result<std::string> UniqueMenuName(const std::string& wanted) {
-  auto dir = PreparedDir(apppaths::MenusDir);
-  if (!dir) return Fail(dir.error());
-  return UniqueMenuNameInDir(*dir, wanted);
+  for (const auto* resolve : {&folders.foods, &folders.menus}) {
+    if (auto dir = (*resolve)()) RemoveStaleTempFiles(*dir);
+  }
+  return std::make_unique<xmlStore>(std::move(folders), nations);
 }
 
 }  // namespace corvane::storage

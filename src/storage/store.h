@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "base/error.h"
 #include "models/food.h"
 #include "models/menu.h"
+#include "nations/nations.h"
 #include "storage/folder_cache.h"
 
 namespace corvane::storage {
@@ -24,10 +26,21 @@ struct DataVersion {
 // The folders a look covers.
 enum class Folders { kFoods, kFoodsAndMenus };
 
+// What the store works in, given by whoever opens it.
+struct DataFolders {
+  // The foods and the menus folder of the data folder, resolved again by every operation.
+  std::function<Result<std::string>()> foods;
+  std::function<Result<std::string>()> menus;
+  // Creates the data folder and both subfolders where they are missing (again when one has gone);
+  // idempotent. Run by Open and before every operation except deleting.
+  std::function<Result<void>()> prepare;
+};
+
 // Foods and menus in the data folder. Every operation resolves its folder again, so a change of data
 // folder between calls is picked up; parsed files are kept between calls only while their stat shows
-// them unchanged (storage/folder_cache.h), so the disk stays the only truth. Safe to call from any thread: all operations
-// of all stores share one process-wide lock (the store lock), taken before the data-folder lock.
+// them unchanged (storage/folder_cache.h), so the disk stays the only truth. Safe to call from any thread:
+// all operations of all stores share one process-wide lock (the store lock), taken before the data-folder
+// lock.
 class Store {
  public:
   virtual ~Store() = default;
@@ -55,18 +68,9 @@ class Store {
   virtual Result<DataVersion> CheckDataVersion(Folders folders = Folders::kFoodsAndMenus) = 0;
 };
 
-// Prepares the data folder, removes stale temporary files of interrupted writes in it
-// (RemoveStaleDataTempFiles), and returns the XML file store.
-Result<std::unique_ptr<Store>> Open();
-
-// The operations behind the store, without its lock: each prepares the data folder (deleting does
-// not) and works in the folder the data paths name. Prefer the Store, which serialises them.
-Result<std::vector<models::FoodItem>> LoadFoods(Listing listing = Listing::kFresh);
-Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language);
-Result<void> DeleteFoodFile(const std::string& id);
-Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog, Listing listing = Listing::kFresh);
-Result<void> SaveMenu(models::Menu& menu);
-Result<void> DeleteMenuFile(const std::string& name);
-Result<std::string> UniqueMenuName(const std::string& wanted);
+// Prepares the data folder, removes stale temporary files of interrupted writes in its foods and
+// menus folders (RemoveStaleTempFiles), and returns the XML file store of `folders`, which reads and
+// writes nation codes with `nations`. `nations` must outlive the store.
+Result<std::unique_ptr<Store>> Open(DataFolders folders, const nations::Catalog& nations);
 
 }  // namespace corvane::storage

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "apppaths/paths.h"
 #include "base/fileio.h"
 #include "storage/temp_dir_for_test.h"
 #include "storage/xml.h"
@@ -17,25 +16,30 @@ namespace {
 using models::FoodItem;
 using models::Menu;
 
-// Points the data paths at a fresh application folder for the test's lifetime.
+// Opens the store on a fresh data folder whose Foods and Menus folders preparing creates.
 class StoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { apppaths::SetAppDirOverride(app_.path()); }
-  void TearDown() override { apppaths::SetAppDirOverride(""); }
-
-  static std::string Dir(Result<std::string> (*resolve)()) {
-    auto d = resolve();
-    return d ? *d : std::string();
+  Result<std::unique_ptr<Store>> Open() {
+    DataFolders folders{
+        .foods = [this]() -> Result<std::string> { return foodsDir; },
+        .menus = [this]() -> Result<std::string> { return menusDir; },
+        .prepare = [this]() -> Result<void> {
+          std::filesystem::create_directories(foodsDir);
+          std::filesystem::create_directories(menusDir);
+          return {};
+        },
+    };
+    return storage::Open(std::move(folders), nations::BuiltInCatalog());
   }
 
-  TempDir app_;
+  TempDir data_;
+  const std::string foodsDir = data_ / "Foods", menusDir = data_ / "Menus";
 };
 
 TEST_F(StoreTest, FoodsAndMenusThroughTheStore) {
   auto opened = Open();
   ASSERT_TRUE(opened.has_value()) << opened.error().message;
   Store& store = **opened;
-  const std::string foodsDir = Dir(apppaths::FoodsDir), menusDir = Dir(apppaths::MenusDir);
   ASSERT_TRUE(std::filesystem::is_directory(foodsDir));
   ASSERT_TRUE(std::filesystem::is_directory(menusDir));
   for (const auto& e : std::filesystem::directory_iterator(foodsDir)) std::filesystem::remove(e.path());
@@ -64,13 +68,30 @@ TEST_F(StoreTest, FoodsAndMenusThroughTheStore) {
   EXPECT_TRUE(store.Close());
 }
 
+// A folder removed while the store is open is made again before the next save; deleting does not
+// prepare, and finds nothing to remove.
+TEST_F(StoreTest, FoldersGoneSinceOpeningArePreparedAgain) {
+  auto opened = Open();
+  ASSERT_TRUE(opened.has_value()) << opened.error().message;
+  Store& store = **opened;
+  std::filesystem::remove_all(foodsDir);
+  std::filesystem::remove_all(menusDir);
+  EXPECT_TRUE(store.DeleteFood("1"));
+  EXPECT_FALSE(std::filesystem::exists(foodsDir));
+  ASSERT_TRUE(store.SaveFoodItem({.Id = "1", .NameEN = "Apple"}, "en"));
+  EXPECT_TRUE(std::filesystem::exists(foodsDir + "/Apple_1.xml"));
+  Menu m = models::NewMenu();
+  m.Name = "Lunch";
+  ASSERT_TRUE(store.SaveMenu(m));
+  EXPECT_EQ(store.LoadMenus({})->size(), 1u);
+}
+
 // Many saves and loads from several threads at once: every load sees only whole files, and the
 // folders end with whole, readable files and no leftovers.
 TEST_F(StoreTest, ConcurrentSavesAndLoadsKeepEveryFileWhole) {
   auto opened = Open();
   ASSERT_TRUE(opened.has_value()) << opened.error().message;
   Store& store = **opened;
-  const std::string foodsDir = Dir(apppaths::FoodsDir), menusDir = Dir(apppaths::MenusDir);
   for (const auto& e : std::filesystem::directory_iterator(foodsDir)) std::filesystem::remove(e.path());
   for (const auto& e : std::filesystem::directory_iterator(menusDir)) std::filesystem::remove(e.path());
 

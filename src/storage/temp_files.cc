@@ -5,8 +5,6 @@
 
 #include <filesystem>
 
-#include "apppaths/paths.h"
-
 namespace corvane::storage {
 
 bool IsAtomicWriteTempName(const std::string& name) {
@@ -32,12 +30,6 @@ int RemoveStaleTempFiles(const std::string& dir, std::chrono::seconds minAge) {
     if (fs::remove(it->path(), removeEc)) ++removed;
   }
   return removed;
-}
-
-void RemoveStaleDataTempFiles() {
-  for (auto dir : {apppaths::FoodsDir(), apppaths::MenusDir()}) {
-    if (dir) RemoveStaleTempFiles(*dir);
-  }
 }
 
 }  // namespace corvane::storage

@@ -18,8 +18,4 @@ bool IsAtomicWriteTempName(const std::string& name);
 // folder or a file that cannot be removed is no error. Answers how many were removed.
 int RemoveStaleTempFiles(const std::string& dir, std::chrono::seconds minAge = std::chrono::seconds(60));
 
-// RemoveStaleTempFiles on the foods and the menus folder of the data folder. Meant to run once at
-// start, right after the data folder is prepared and before any data file is written.
-void RemoveStaleDataTempFiles();
-
 }  // namespace corvane::storage
