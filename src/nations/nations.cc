@@ -1,9 +1,7 @@
-// The nations catalogue: loading once, lookups, and code normalisation.
+// The nations catalogue: building it, lookups, and code normalisation.
 #include "nations/nations.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <unordered_set>
 
 #include "base/json_read.h"
