@@ -215,6 +215,7 @@ TEST(SaveDialogTest, ProposesTheNameAndAnswersThePath) {
   answerNextDialog(nullptr, GTK_RESPONSE_CANCEL);
   auto cancelled = RunSaveFileDialog(nullptr, "Save menu export", "x_menu.txt");
   ASSERT_FALSE(cancelled);
+  EXPECT_TRUE(cancelled.error().IsCancelled());
   EXPECT_EQ(cancelled.error().message, "Cancelled");
 
   char after[4096];
@@ -242,12 +243,14 @@ TEST(SaveDialogTest, WorkerWaitsForTheUIThread) {
   spinUntil([&] { return answer.has_value(); }, 5000);
   worker.join();
   ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->error().IsCancelled());
   EXPECT_EQ(answer->error().message, "Cancelled");
 
   // A dispatch that drops the job (the window is gone) answers with an error instead of waiting forever.
   auto dropped = SaveFileDialogFromWorker([](std::function<void()>) {}, nullptr, "t", "n");
   ASSERT_FALSE(dropped);
   EXPECT_THAT(dropped.error().message, ::testing::HasSubstr("closed"));
+  EXPECT_FALSE(dropped.error().IsCancelled()) << "a closed window is a failure, not a cancel";
 }
 
 TEST(SaveDialogTest, LongNamesAreCutKeepingTheEnding) {
