@@ -51,7 +51,7 @@ inline Error CancelledError() { return Error("Cancelled", make_error_code(Errc::
 template <class T>
 using Result = std::expected<T, Error>;
 
-// Error("context: cause"), keeping the cause's code (the "%w" of our messages).
+// Error("context: cause"), keeping the cause's code so callers can still test it after wrapping.
 inline Error Wrap(std::string_view context, const Error& cause) {
   return Error(fmt::format("{}: {}", context, cause.message), cause.code);
 }
