@@ -3,12 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 #include "base/fileio.h"
+#include "base/temp_dir_for_test.h"
 
 namespace corvane::apppaths {
 namespace {
@@ -27,9 +28,6 @@ std::string ReadText(const fs::path& p) { return ReadFile(p.string()).value_or("
 class PathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int counter = 0;
-    root_ = fs::temp_directory_path() / ("apppaths_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(root_);
     fs::create_directories(root_ / "app");
     app_ = (root_ / "app").string();
     SetAppDirOverride(app_);
@@ -43,15 +41,19 @@ class PathsTest : public ::testing::Test {
   void TearDown() override {
     SetAppDirOverride("");
     for (auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
     }
-    fs::remove_all(root_);
   }
-  std::string Installed() const { return (root_ / "local" / "Corvane Connection" / "CorvaneMealPlanner").string(); }
+  std::string Installed() const {
+    return (root_ / "local" / "Corvane Connection" / "CorvaneMealPlanner").string();
+  }
 
   static constexpr const char* kVars[] = {"LOCALAPPDATA", "APPDATA", "XDG_DATA_HOME", "HOME"};
-  fs::path root_;
+  TempDir tmp_;
+  fs::path root_ = tmp_.Dir();
   std::string app_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
@@ -69,7 +71,8 @@ TEST_F(PathsTest, DeploymentFileDecidesTheModeAndTheDataFolder) {
       {"capital and blanks", R"({"deployment": "  Installed \n"})", "installed", false},
       {"key in other case", R"({"DeployMent": "installed"})", "installed", false},
       {"other members ignored", R"({"x": [1], "deployment": "portable", "y": {}})", "portable", false},
-      {"last matching key wins", R"({"deployment": "portable", "DEPLOYMENT": "installed"})", "installed", false},
+      {"last matching key wins", R"({"deployment": "portable", "DEPLOYMENT": "installed"})", "installed",
+       false},
       {"empty object", "{}", "portable", false},
       {"other word", R"({"deployment": "server"})", "portable", false},
       {"empty string", R"({"deployment": ""})", "portable", false},
@@ -130,7 +133,8 @@ TEST_F(PathsTest, ModeIsReadOncePerApplicationFolder) {
 }
 
 TEST_F(PathsTest, UnreadableDeploymentFileFailsWithTheReadError) {
-  fs::create_directories(fs::path(app_) / "CorvaneMealPlanner.deploy.json");  // a folder cannot be read as a file
+  fs::create_directories(fs::path(app_) /
+                         "CorvaneMealPlanner.deploy.json");  // a folder cannot be read as a file
   ModeResult mode = DeploymentMode();
   EXPECT_EQ(mode.mode, "portable");
   ASSERT_TRUE(mode.error);
@@ -150,7 +154,9 @@ TEST_F(PathsTest, InstalledDataFolderFollowsTheEnvironment) {
        {{"LOCALAPPDATA", ""}, {"APPDATA", "/home/u/AppData/Roaming/"}, {"XDG_DATA_HOME", "/x"}},
        "/home/u/AppData/Local" + tail},
       {"XDG_DATA_HOME", {{"XDG_DATA_HOME", "/x/share"}, {"HOME", "/h"}}, "/x/share" + tail},
-      {"relative XDG_DATA_HOME ignored", {{"XDG_DATA_HOME", "x/share"}, {"HOME", "/h"}}, "/h/.local/share" + tail},
+      {"relative XDG_DATA_HOME ignored",
+       {{"XDG_DATA_HOME", "x/share"}, {"HOME", "/h"}},
+       "/h/.local/share" + tail},
       {"HOME", {{"HOME", "/home/u"}}, "/home/u/.local/share" + tail},
       {"nothing set", {{"HOME", ""}}, ""},
   };
@@ -207,13 +213,14 @@ TEST_F(PathsTest, DevelopmentRunsFindTheDistributionFolder) {
       {"test executable in a build folder", r + "/src tree/build/src/app/apppaths_test", r, dist},
       {"test suffix in upper case, folder named Dist", r + "/x/Dist/Planner_TEST", r, r + "/x/Dist"},
       {"build folder prefix alone", r + "/src tree/build/src/app/CorvaneMealPlanner", std::nullopt, dist},
-      {"nothing found from the executable, found from the working directory",
-       r + "/x/corvane-debug", r + "/src tree/build", dist},
-      {"no distribution folder anywhere", r + "/elsewhere/sub/app_test", r + "/elsewhere/sub", r + "/elsewhere/sub"},
+      {"nothing found from the executable, found from the working directory", r + "/x/corvane-debug",
+       r + "/src tree/build", dist},
+      {"no distribution folder anywhere", r + "/elsewhere/sub/app_test", r + "/elsewhere/sub",
+       r + "/elsewhere/sub"},
       {"development run without a working directory", r + "/elsewhere/sub/app_test", std::nullopt,
        r + "/elsewhere/sub"},
-      {"installed program ignores a dist folder in the working directory", r + "/Apps/Planner/CorvaneMealPlanner",
-       r + "/Apps/Planner", r + "/Apps/Planner"},
+      {"installed program ignores a dist folder in the working directory",
+       r + "/Apps/Planner/CorvaneMealPlanner", r + "/Apps/Planner", r + "/Apps/Planner"},
       {"symbolic link to the program", r + "/bin/CorvaneMealPlanner", r, r + "/Apps/Planner"},
       {"no executable path: the working directory", std::nullopt, r + "/Apps", r + "/Apps"},
       {"neither", std::nullopt, std::nullopt, "."},

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
+
+#include "base/temp_dir_for_test.h"
 
 namespace corvane {
 namespace {
@@ -12,13 +14,8 @@ namespace fs = std::filesystem;
 
 class FileIOTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("fileio_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  TempDir tmp_;
+  fs::path dir_ = tmp_.Dir();
 };
 
 TEST_F(FileIOTest, WriteReplacesWholeFileWithModeAndLeavesNoTemporaryFile) {

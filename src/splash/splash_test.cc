@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/temp_dir_for_test.h"
 #include "splash/art.h"
 #include "splash/fatal_dialog.h"
 #include "splash/host_window.h"
@@ -187,8 +188,8 @@ TEST(HostWindowTest, IconsPlacementAndCloseHook) {
 TEST(SaveDialogTest, ProposesTheNameAndAnswersThePath) {
   char before[4096];
   ASSERT_NE(getcwd(before, sizeof before), nullptr);
-  std::string dir = std::filesystem::temp_directory_path() / ("save_dialog_test." + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  TempDir temp;
+  const std::string dir = temp.path();
 
   answerNextDialog(
       [&](GtkDialog* d) {
@@ -221,7 +222,6 @@ TEST(SaveDialogTest, ProposesTheNameAndAnswersThePath) {
   char after[4096];
   ASSERT_NE(getcwd(after, sizeof after), nullptr);
   EXPECT_STREQ(before, after);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SaveDialogTest, WorkerWaitsForTheUIThread) {

@@ -8,7 +8,7 @@
 
 #include "apppaths/paths.h"
 #include "base/fileio.h"
-#include "storage/temp_dir_for_test.h"
+#include "base/temp_dir_for_test.h"
 #include "storage/xml.h"
 
 namespace corvane::storage {
