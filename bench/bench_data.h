@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apppaths/paths.h"
+#include "apppaths/prepare.h"
 #include "base/fileio.h"
 #include "models/menu.h"
 #include "storage/file_names.h"

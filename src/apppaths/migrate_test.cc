@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "apppaths/paths.h"
+#include "apppaths/prepare.h"
 #include "base/fileio.h"
 #include "base/temp_dir_for_test.h"
 #include "seed/test_archive.h"

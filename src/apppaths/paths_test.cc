@@ -8,55 +8,10 @@
 #include <fstream>
 #include <thread>
 
-#include "base/fileio.h"
-#include "base/temp_dir_for_test.h"
+#include "apppaths/paths_fixture_for_test.h"
 
 namespace corvane::apppaths {
 namespace {
-
-namespace fs = std::filesystem;
-
-void WriteText(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& p) { return ReadFile(p.string()).value_or("<missing>"); }
-
-// A scratch application folder set as the override, and a clean environment for the data-folder
-// variables (restored afterwards).
-class PathsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directories(root_ / "app");
-    app_ = (root_ / "app").string();
-    SetAppDirOverride(app_);
-    for (const char* name : kVars) {
-      const char* v = std::getenv(name);
-      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-      ::unsetenv(name);
-    }
-    ::setenv("LOCALAPPDATA", (root_ / "local").c_str(), 1);
-  }
-  void TearDown() override {
-    SetAppDirOverride("");
-    for (auto& [name, value] : saved_) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
-  std::string Installed() const {
-    return (root_ / "local" / "Corvane Connection" / "CorvaneMealPlanner").string();
-  }
-
-  static constexpr const char* kVars[] = {"LOCALAPPDATA", "APPDATA", "XDG_DATA_HOME", "HOME"};
-  TempDir tmp_;
-  fs::path root_ = tmp_.Dir();
-  std::string app_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST_F(PathsTest, DeploymentFileDecidesTheModeAndTheDataFolder) {
   struct Case {
@@ -181,7 +136,6 @@ TEST_F(PathsTest, InstalledModeWithoutAnyDataFolderVariableFails) {
   auto data = DataDir();
   ASSERT_FALSE(data);
   EXPECT_EQ(data.error().message, "%AppData% is not defined");
-  EXPECT_FALSE(PrepareDataDirectories());
 }
 
 TEST_F(PathsTest, DevelopmentRunsFindTheDistributionFolder) {
@@ -287,58 +241,6 @@ TEST_F(PathsTest, LegacySettingsFileThatCannotBeCopiedIsUsedInPlace) {
   ASSERT_TRUE(path);
   EXPECT_EQ(*path, legacy.string());
   EXPECT_FALSE(fs::exists(fs::path(app_) / "CorvaneMealPlanner.settings.json"));
-}
-
-TEST_F(PathsTest, CopyFileCopiesIntoNewFoldersAndNeverLeavesAPartialTarget) {
-  fs::path src = root_ / "src.json";
-  WriteText(src, std::string(200000, 'x') + "end");
-  fs::path target = root_ / "a" / "b" / "copy.json";
-  ASSERT_TRUE(CopyFile(src.string(), target.string()));
-  EXPECT_EQ(ReadText(target), ReadText(src));
-
-  // A missing source: not-found error, the existing target untouched.
-  auto missing = CopyFile((root_ / "nope").string(), target.string());
-  ASSERT_FALSE(missing);
-  EXPECT_TRUE(missing.error().IsNotFound());
-  // A source that fails while being read: the old target survives and no temporary file remains.
-  WriteText(target, "old");
-  fs::create_directories(root_ / "dir-source");
-  EXPECT_FALSE(CopyFile((root_ / "dir-source").string(), target.string()));
-  EXPECT_EQ(ReadText(target), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
-}
-
-TEST_F(PathsTest, PrepareCreatesTheFoldersAndIsIdempotent) {
-  std::vector<std::thread> threads;
-  std::vector<Result<std::string>> results(4);
-  for (auto& result : results) threads.emplace_back([&result] { result = PrepareDataDirectories(); });
-  for (auto& t : threads) t.join();
-  for (auto& result : results) {
-    ASSERT_TRUE(result) << result.error().message;
-    EXPECT_EQ(*result, app_);
-  }
-  EXPECT_TRUE(fs::is_directory(fs::path(app_) / "Foods"));
-  EXPECT_TRUE(fs::is_directory(fs::path(app_) / "Menus"));
-  WriteText(fs::path(app_) / "Foods" / "kept.xml", "<Food/>");
-  ASSERT_TRUE(PrepareDataDirectories());
-  EXPECT_EQ(ReadText(fs::path(app_) / "Foods" / "kept.xml"), "<Food/>");
-}
-
-TEST_F(PathsTest, PrepareInInstalledModeUsesThePerUserFolderAndReportsFolderErrors) {
-  WriteText(fs::path(app_) / "CorvaneMealPlanner.deploy.json", R"({"deployment": "installed"})");
-  auto data = PrepareDataDirectories();
-  ASSERT_TRUE(data) << data.error().message;
-  EXPECT_EQ(*data, Installed());
-  EXPECT_TRUE(fs::is_directory(fs::path(Installed()) / "Foods"));
-  EXPECT_FALSE(fs::exists(fs::path(app_) / "Foods"));
-
-  // A file where the data folder should be.
-  fs::path blocked = root_ / "blocked";
-  WriteText(blocked, "a file");
-  ::setenv("LOCALAPPDATA", blocked.c_str(), 1);
-  auto failed = PrepareDataDirectories();
-  ASSERT_FALSE(failed);
-  EXPECT_THAT(failed.error().message, ::testing::HasSubstr(blocked.string()));
 }
 
 }  // namespace

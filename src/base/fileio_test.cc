@@ -78,5 +78,24 @@ TEST_F(FileIOTest, MakeDirsCreatesParentsAndRefusesAFile) {
   EXPECT_FALSE(MakeDirs((dir_ / "f").string()));
 }
 
+TEST_F(FileIOTest, CopyFileCopiesIntoNewFoldersAndNeverLeavesAPartialTarget) {
+  fs::path src = dir_ / "src.json";
+  ASSERT_TRUE(WriteFileAtomic(src.string(), std::string(200000, 'x') + "end"));
+  fs::path target = dir_ / "a" / "b" / "copy.json";
+  ASSERT_TRUE(CopyFile(src.string(), target.string()));
+  EXPECT_EQ(*ReadFile(target.string()), *ReadFile(src.string()));
+
+  // A missing source: not-found error, the existing target untouched.
+  auto missing = CopyFile((dir_ / "nope").string(), target.string());
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().IsNotFound());
+  // A source that fails while being read: the old target survives and no temporary file remains.
+  ASSERT_TRUE(WriteFileAtomic(target.string(), "old"));
+  fs::create_directories(dir_ / "dir-source");
+  EXPECT_FALSE(CopyFile((dir_ / "dir-source").string(), target.string()));
+  EXPECT_EQ(*ReadFile(target.string()), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+}
+
 }  // namespace
 }  // namespace corvane

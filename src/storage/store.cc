@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "apppaths/paths.h"
+#include "apppaths/prepare.h"
 #include "models/text.h"
 #include "storage/food_files.h"
 #include "storage/menu_files.h"
