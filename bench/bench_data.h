@@ -9,6 +9,7 @@
 
 #include "apppaths/nations_file.h"
 #include "apppaths/paths.h"
+#include "apppaths/prepare.h"
 #include "base/fileio.h"
 #include "models/menu.h"
 #include "storage/file_names.h"

@@ -35,7 +35,7 @@ class WindowHost {
   virtual void RunOnUIThread(std::function<void()> job) = 0;
 
   // Shows the save-file dialog on the UI thread and waits for the answer: the chosen path, or the
-  // error "Cancelled" when the user cancelled, or another error.
+  // CancelledError() when the user cancelled, or another error.
   virtual Result<std::string> SaveFileDialog(const std::string& title, const std::string& proposedName) = 0;
 
   // Starts revealing the main window (idempotent).

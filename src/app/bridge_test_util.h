@@ -19,6 +19,7 @@
 #include "app/script_api.h"
 #include "apppaths/paths.h"
 #include "base/fileio.h"
+#include "base/temp_dir_for_test.h"
 
 namespace corvane::app::testing {
 
@@ -50,9 +51,7 @@ class FakeWindow : public WindowHost {
 class BridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "corvane-bridge-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(tmp_.path().empty());
     apppaths::SetAppDirOverride(dir_.string());
     SetCurrentMeta(ProductMeta());  // what the entry point does before any bridge exists
     Open(/*debug=*/false);
@@ -64,7 +63,6 @@ class BridgeTest : public ::testing::Test {
     apppaths::SetAppDirOverride("");
     std::error_code ec;
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // (Re)creates the bridge on the same data folder.
@@ -135,7 +133,8 @@ class BridgeTest : public ::testing::Test {
         {"name", name}, {"date", "2024-06-30"}, {"meals", {{"mtBreakfast", breakfast}}}, {"foods", foods}};
   }
 
-  std::filesystem::path dir_;
+  TempDir tmp_;
+  std::filesystem::path dir_ = tmp_.Dir();
   FakeWindow window_;
   std::unique_ptr<Bridge> bridge_;
   std::vector<BoundOperation> ops_;

@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "app/bridge_test_util.h"
-#include "storage/temp_dir_for_test.h"
+#include "base/temp_dir_for_test.h"
 
 namespace corvane::app::testing {
 namespace {
@@ -107,7 +107,7 @@ TEST_F(CatalogueOpsTest, DeletesThatCannotRemoveTheFileSayFailedNotOK) {
   for (const auto& [op, arg, folder] :
        {std::tuple{"delete_food", id, FoodsDir()}, {"delete_menu", "Day", MenusDir()}}) {
     SCOPED_TRACE(op);
-    storage::FrozenFolder frozen(folder.string());
+    FrozenFolder frozen(folder.string());
     if (!frozen.Frozen()) GTEST_SKIP() << "no way to keep files from being removed here";
     std::string answer = Call(op, {arg});
     EXPECT_TRUE(answer.starts_with("ERROR:generic:")) << answer;

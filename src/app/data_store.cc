@@ -3,6 +3,7 @@
 
 #include "apppaths/nations_file.h"
 #include "apppaths/paths.h"
+#include "apppaths/prepare.h"
 
 namespace corvane::app {
 

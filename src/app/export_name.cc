@@ -1,8 +1,5 @@
-// The file name proposed when a menu is exported, and how the save dialog's answer is read.
+// The file name proposed when a menu is exported.
 #include "app/export_name.h"
-
-#include <algorithm>
-#include <cctype>
 
 #include "base/trim.h"
 #include "base/text.h"
@@ -29,13 +26,6 @@ std::string proposedExportFileName(std::string_view menuName) {
     stem.resize(cut);
   }
   return stem + std::string(kExportNameSuffix);
-}
-
-bool isExportCancelled(std::string_view errorMessage) {
-  std::string lower(errorMessage);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.find("cancel") != std::string::npos;
 }
 
 }  // namespace corvane::app

@@ -1,4 +1,4 @@
-// The file name proposed when a menu is exported, and how the save dialog's answer is read.
+// The file name proposed when a menu is exported.
 #pragma once
 
 #include <string>
@@ -19,8 +19,5 @@ std::string sanitizeExportFileName(std::string_view name);
 // sanitizeExportFileName of the menu name followed by "_menu.txt", the name part cut at a character
 // boundary so that the whole fits kMaxExportFileNameBytes.
 std::string proposedExportFileName(std::string_view menuName);
-
-// Whether a save dialog error means that the user cancelled (its message holds "cancel" in any case).
-bool isExportCancelled(std::string_view errorMessage);
 
 }  // namespace corvane::app

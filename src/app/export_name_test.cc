@@ -31,12 +31,5 @@ TEST(ExportNameTest, LongNamesAreCutAtACharacterBoundaryKeepingTheEnding) {
   EXPECT_EQ((proposed.size() - kExportNameSuffix.size()) % 2, 0u) << "no half character";
 }
 
-TEST(ExportNameTest, CancelledMeansTheMessageSaysCancel) {
-  EXPECT_TRUE(isExportCancelled("Cancelled"));
-  EXPECT_TRUE(isExportCancelled("user CANCELED the dialog"));
-  EXPECT_FALSE(isExportCancelled("CommDlgExtendedError: 0x3003"));
-  EXPECT_FALSE(isExportCancelled(""));
-}
-
 }  // namespace
 }  // namespace corvane::app

@@ -29,7 +29,7 @@ std::string Bridge::ExportMenu(const std::string& name) {
   auto chosen = host->SaveFileDialog(kExportDialogTitle, proposed);
   std::string path = chosen ? *chosen : std::string();
   if (text::TrimSpace(path).empty()) {
-    if (chosen || isExportCancelled(chosen.error().message)) return std::string(kResultCancelled);
+    if (chosen || chosen.error().IsCancelled()) return std::string(kResultCancelled);
     return GenericError(chosen.error().message);
   }
   if (auto written = WriteFileAtomic(path, text, 0644); !written)

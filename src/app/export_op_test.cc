@@ -44,8 +44,11 @@ TEST_F(ExportOpTest, CancelledOrFailedDialogWritesNothing) {
     Result<std::string> answer;
     std::string result;
   } cases[] = {
-      {std::unexpected(Error("Cancelled")), "CANCELLED"},
+      {std::unexpected(CancelledError()), "CANCELLED"},
+      {std::unexpected(Wrap("save dialog", CancelledError())), "CANCELLED"},
       {std::string("   "), "CANCELLED"},
+      // Only the code means cancelled: a message that merely says so is a failure like any other.
+      {std::unexpected(Error("Cancelled")), R"(ERROR:generic:{"detail":"Cancelled"})"},
       {std::unexpected(Error("dialog failed: 0x3003")),
        R"(ERROR:generic:{"detail":"dialog failed: 0x3003"})"},
   };
@@ -81,7 +84,7 @@ TEST_F(ExportOpTest, OtherCallsGoOnWhileTheDialogIsOpen) {
     // A timeout here means the bridge guard is held while the dialog is open.
     if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
       ADD_FAILURE() << "a call made while the dialog was open did not answer";
-      return Result<std::string>(std::unexpected(Error("Cancelled")));
+      return Result<std::string>(std::unexpected(CancelledError()));
     }
     EXPECT_EQ(future.get().status, 0);
     return Result<std::string>(target);

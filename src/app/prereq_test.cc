@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/temp_dir_for_test.h"
+
 namespace corvane::app {
 namespace {
 
@@ -16,13 +18,10 @@ namespace fs = std::filesystem;
 class PrereqTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "prereq_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(tmp_.path().empty());
     fs::create_directories(root_ / "usr/lib");
     fs::create_directories(root_ / "lib");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void touch(const fs::path& rel) {
     fs::create_directories((root_ / rel).parent_path());
@@ -48,7 +47,8 @@ class PrereqTest : public ::testing::Test {
     };
   }
 
-  fs::path root_;
+  TempDir tmp_;
+  fs::path root_ = tmp_.Dir();
   std::set<std::string> loadableByName_;
   std::vector<std::string> tried_;
 };

@@ -2,8 +2,11 @@
 #include <string_view>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "app/api_result.h"
 #include "app/bridge.h"
+#include "app/log.h"
 #include "app/meta.h"
 #include "app/settings_values.h"
 #include "base/json_value.h"
@@ -52,7 +55,9 @@ json Bridge::GetAppSettings() {
   bool done = languagePromptDone(settings);
   if (!done && !settings.empty()) {
     // Settings written by an earlier version without the flag: the user has run the program before.
-    (void)repo_.UpdateState({{std::string(state::kLanguagePromptDone), true}});
+    // The answer holds either way; the flag is written again on the next call.
+    if (auto written = repo_.UpdateState({{std::string(state::kLanguagePromptDone), true}}); !written)
+      LogStartup(fmt::format("language prompt flag not saved: {}", written.error().message));
     done = true;
   }
   return json{

@@ -12,6 +12,7 @@
 #include "app/log.h"
 #include "apppaths/data_folder_lock.h"
 #include "apppaths/paths.h"
+#include "apppaths/prepare.h"
 #include "base/quote.h"
 #include "cmdhelp/command.h"
 

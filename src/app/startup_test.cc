@@ -14,6 +14,8 @@
 #include <regex>
 #include <sstream>
 
+#include "base/temp_dir_for_test.h"
+
 namespace corvane::app {
 namespace {
 
@@ -120,9 +122,6 @@ const std::string kPrepareDataHelp =
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("startup_test_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "app");
     program_ = dir_ / "app" / "CorvaneMealPlanner";
     fs::copy_file(CORVANE_PROGRAM, program_);
@@ -130,7 +129,6 @@ class StartupTest : public ::testing::Test {
     fs::copy_file(CORVANE_STARTUP_PROBE, probe_);
     env_ = {{"LOCALAPPDATA", (dir_ / "local").string()}};
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   RunResult RunProgram(const fs::path& exe, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env = {}) const {
@@ -144,7 +142,8 @@ class StartupTest : public ::testing::Test {
     return "building command args=" + QuoteArgs(all);
   }
 
-  fs::path dir_;
+  TempDir tmp_;
+  fs::path dir_ = tmp_.Dir();
   fs::path program_;
   fs::path probe_;
   std::map<std::string, std::string> env_;

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/temp_dir_for_test.h"
+#include "base/temp_dir_for_test.h"
 
 namespace corvane::apppaths {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(DataFolderLockTest, OneHolderPerFolderUntilItLetsGo) {
-  storage::TempDir temp;
+  TempDir temp;
   const std::string dir = temp / "data";
   std::optional<DataFolderLock> first;
   {
@@ -50,7 +50,7 @@ TEST(DataFolderLockTest, OneHolderPerFolderUntilItLetsGo) {
 }
 
 TEST(DataFolderLockTest, FoldersAreIndependentAndTheLockFileIsNeverData) {
-  storage::TempDir temp;
+  TempDir temp;
   auto a = DataFolderLock::Acquire(temp / "a");
   auto b = DataFolderLock::Acquire(temp / "b");
   ASSERT_TRUE(a && b);
@@ -62,7 +62,7 @@ TEST(DataFolderLockTest, FoldersAreIndependentAndTheLockFileIsNeverData) {
 }
 
 TEST(DataFolderLockTest, FolderThatCannotBeMadeIsAnError) {
-  storage::TempDir temp;
+  TempDir temp;
   std::ofstream(temp / "file") << "x";
   auto locked = DataFolderLock::Acquire(temp / "file/data");
   ASSERT_FALSE(locked);

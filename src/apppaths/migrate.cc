@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "app/log.h"
 #include "apppaths/paths.h"
 #include "base/fileio.h"
 
@@ -114,7 +117,7 @@ Result<void> copyTree(const fs::path& source, const fs::path& target) {
 }
 
 // Brings the application folder's settings file into the data folder under the current name,
-// unless one is there already. Only the first name found is tried; failures are ignored, since
+// unless one is there already. Only the first name found is tried; failures are only logged, since
 // the program then simply starts with default settings.
 void copySettings(const fs::path& app, const fs::path& data) {
   fs::path primary = data / kSettingsNames[0];
@@ -122,8 +125,12 @@ void copySettings(const fs::path& app, const fs::path& data) {
   for (const char* name : kSettingsNames) {
     fs::path source = app / name;
     if (!pathExists(source)) continue;
-    (void)MakeDirs(data.string());
-    if (isRegularFile(source)) (void)CopyFile(source.string(), primary.string());
+    if (auto made = MakeDirs(data.string()); !made)
+      app::LogStartup(fmt::format("migrate: data folder not created: {}", made.error().message));
+    if (!isRegularFile(source)) return;
+    if (auto copied = CopyFile(source.string(), primary.string()); !copied)
+      app::LogStartup(
+          fmt::format("migrate: settings file {} not copied: {}", source.string(), copied.error().message));
     return;
   }
 }
@@ -156,12 +163,17 @@ Result<void> MigrateLegacy(const std::string& appDir, const std::string& dataDir
   copySettings(app, data);
   fs::path nations = app / "Nations.json";
   if (pathExists(nations) && !pathExists(data / "Nations.json") && isRegularFile(nations)) {
-    (void)CopyFile(nations.string(), (data / "Nations.json").string());
+    // Optional like the settings: without it the built-in nations list is used.
+    if (auto copied = CopyFile(nations.string(), (data / "Nations.json").string()); !copied)
+      app::LogStartup(fmt::format("migrate: {} not copied: {}", nations.string(), copied.error().message));
   }
   if (auto made = MakeDirs(dataDir); !made) return made;
   if (auto marked = writeMarker(data, kMarkerMigrated); !marked) return marked;
   std::error_code ec;
   fs::remove(data / kInProgress, ec);
+  // Harmless when left behind: the marker written above already ends every later migration.
+  if (ec)
+    app::LogStartup(fmt::format("migrate: {} not removed: {}", (data / kInProgress).string(), ec.message()));
   return {};
 }
 

@@ -8,8 +8,9 @@
 
 namespace corvane::apppaths {
 
-// Runs the one-time migration of the legacy layout (step 4 of preparing the data folder) for the
-// resolved deployment mode, application folder and data folder.
+// Runs the one-time migration of the legacy layout for the resolved deployment mode, application
+// folder and data folder. Preparing the data folder calls it after seeding missing Foods and Menus
+// folders from the template archives and before making sure both folders exist.
 Result<void> MigrateLegacyData();
 
 // The migration for explicit folders and mode. Only in "installed" mode, and only while the data

@@ -8,7 +8,9 @@
 #include <functional>
 
 #include "apppaths/paths.h"
+#include "apppaths/prepare.h"
 #include "base/fileio.h"
+#include "base/temp_dir_for_test.h"
 #include "seed/test_archive.h"
 
 namespace corvane::apppaths {
@@ -18,11 +20,7 @@ namespace fs = std::filesystem;
 
 class MigrateLegacyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::remove_all(dir_);
-    fs::create_directories(app_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(app_); }
 
   static void put(const fs::path& p, const std::string& content) {
     fs::create_directories(p.parent_path());
@@ -50,7 +48,8 @@ class MigrateLegacyTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_ = fs::temp_directory_path() / ("migrate_test_" + std::to_string(::getpid()));
+  TempDir tmp_;
+  fs::path dir_ = tmp_.Dir();
   fs::path app_ = dir_ / "app";
   fs::path data_ = dir_ / "local" / "Corvane Connection" / "CorvaneMealPlanner";
 };
@@ -148,7 +147,7 @@ TEST_F(MigrateLegacyTest, SettingsArriveUnderTheCurrentNameFromTheFirstNameFound
        "CorvaneMealPlanner.settings.json"},
   };
   for (const auto& c : cases) {
-    fs::remove_all(dir_);
+    tmp_.Clear();
     for (const char* name : c.inApp) put(app_ / name, name);
     ASSERT_TRUE(migrate()) << c.want;
     EXPECT_EQ(read(data_ / "CorvaneMealPlanner.settings.json"), c.want);

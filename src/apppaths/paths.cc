@@ -1,4 +1,4 @@
-// Where the application and data folders are, the settings file's name, and preparing the data folder.
+// Where the application and data folders are and the paths below them.
 #include "apppaths/paths.h"
 
 #include <fcntl.h>
@@ -6,7 +6,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -16,11 +15,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "apppaths/migrate.h"
 #include "base/fileio.h"
 #include "base/json_read.h"
 #include "base/trim.h"
-#include "seed/seed.h"
 
 namespace corvane::apppaths {
 namespace {
@@ -60,10 +57,6 @@ struct DeploymentCache {
 };
 std::mutex deployMutex;
 DeploymentCache deployCache;
-
-// Serialises PrepareDataDirectories so two callers never seed or migrate the same folders at once.
-// Taken before deployMutex (through DataDir), never after it; any thread; lives for the process.
-std::mutex prepareMutex;
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -278,79 +271,6 @@ Result<std::string> SettingsFilePath() {
     return primary;
   }
   return primary;
-}
-
-Result<std::string> PrepareDataDirectories() {
-  std::lock_guard lock(prepareMutex);
-  auto dataDir = DataDir();
-  if (!dataDir) return Fail(dataDir.error());
-  if (auto made = MakeDirs(*dataDir); !made) return Fail(made.error());
-  if (auto seeded = seed::ExtractMissing(AppDir(), *dataDir); !seeded) return Fail(seeded.error());
-  if (auto migrated = MigrateLegacyData(); !migrated) return Fail(migrated.error());
-  for (auto dir : {FoodsDir(), MenusDir()}) {
-    if (!dir) return Fail(dir.error());
-    if (auto made = MakeDirs(*dir); !made) return Fail(made.error());
-  }
-  return *dataDir;
-}
-
-Result<void> CopyFile(const std::string& source, const std::string& target) {
-  auto lastError = [] { return std::error_code(errno, std::generic_category()); };
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Fail(SystemError("open", source, lastError()));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closeIn{in};
-
-  fs::path targetPath(target);
-  fs::path parent = targetPath.parent_path();
-  if (!parent.empty()) {
-    if (auto made = MakeDirs(parent.string()); !made) return Fail(made.error());
-  }
-
-  // The copy goes to a fresh file beside the target and is renamed over it only when complete,
-  // so a failure part-way never leaves a truncated target. 0666 lets the umask decide the mode.
-  static std::atomic<unsigned> counter{0};
-  std::string tmp;
-  int out = -1;
-  for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-    tmp = (parent / fmt::format(".{}.copy-{}-{}", targetPath.filename().string(), ::getpid(), counter++))
-              .string();
-    out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0 && errno != EEXIST) break;
-  }
-  if (out < 0) return Fail(SystemError("create", target, lastError()));
-
-  auto failWith = [&](std::string_view op, const std::string& path) {
-    auto ec = lastError();
-    if (out >= 0) ::close(out);
-    ::unlink(tmp.c_str());
-    return Fail(SystemError(op, path, ec));
-  };
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failWith("read", source);
-    }
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return failWith("write", target);
-      }
-      done += w;
-    }
-  }
-  if (::fsync(out) != 0) return failWith("sync", target);
-  int closed = ::close(out);
-  out = -1;
-  if (closed != 0) return failWith("close", target);
-  if (::rename(tmp.c_str(), target.c_str()) != 0) return failWith("rename", target);
-  return {};
 }
 
 }  // namespace corvane::apppaths

@@ -1,4 +1,5 @@
-// The application folder, the data folder and every path below them; preparing the data folder.
+// The application folder, the data folder and every path below them (PrepareDataDirectories in
+// prepare.h creates them).
 #pragma once
 
 #include <optional>
@@ -33,14 +34,6 @@ Result<std::string> MenusDir();
 Result<std::string> NationsFile();
 // The settings file; adopts a legacy settings file (copied, never moved) when the file is missing.
 Result<std::string> SettingsFilePath();
-
-// Creates the data folder, seeds it from the template archives, migrates an older layout and
-// creates Foods and Menus. Idempotent; serialised by one process-wide lock.
-Result<std::string> PrepareDataDirectories();
-
-// Copies `source` to `target`, creating the target's parent folders. The target is replaced
-// atomically: a failed copy leaves no partial file and keeps an existing target as it was.
-Result<void> CopyFile(const std::string& source, const std::string& target);
 
 // Test harness only: makes `dir` the application folder ("" restores the normal rule).
 void SetAppDirOverride(const std::string& dir);

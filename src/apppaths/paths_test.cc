@@ -3,58 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
-#include "base/fileio.h"
+#include "apppaths/paths_fixture_for_test.h"
 
 namespace corvane::apppaths {
 namespace {
-
-namespace fs = std::filesystem;
-
-void WriteText(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& p) { return ReadFile(p.string()).value_or("<missing>"); }
-
-// A scratch application folder set as the override, and a clean environment for the data-folder
-// variables (restored afterwards).
-class PathsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    static int counter = 0;
-    root_ = fs::temp_directory_path() / ("apppaths_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "app");
-    app_ = (root_ / "app").string();
-    SetAppDirOverride(app_);
-    for (const char* name : kVars) {
-      const char* v = std::getenv(name);
-      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-      ::unsetenv(name);
-    }
-    ::setenv("LOCALAPPDATA", (root_ / "local").c_str(), 1);
-  }
-  void TearDown() override {
-    SetAppDirOverride("");
-    for (auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
-    }
-    fs::remove_all(root_);
-  }
-  std::string Installed() const { return (root_ / "local" / "Corvane Connection" / "CorvaneMealPlanner").string(); }
-
-  static constexpr const char* kVars[] = {"LOCALAPPDATA", "APPDATA", "XDG_DATA_HOME", "HOME"};
-  fs::path root_;
-  std::string app_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST_F(PathsTest, DeploymentFileDecidesTheModeAndTheDataFolder) {
   struct Case {
@@ -69,7 +26,8 @@ TEST_F(PathsTest, DeploymentFileDecidesTheModeAndTheDataFolder) {
       {"capital and blanks", R"({"deployment": "  Installed \n"})", "installed", false},
       {"key in other case", R"({"DeployMent": "installed"})", "installed", false},
       {"other members ignored", R"({"x": [1], "deployment": "portable", "y": {}})", "portable", false},
-      {"last matching key wins", R"({"deployment": "portable", "DEPLOYMENT": "installed"})", "installed", false},
+      {"last matching key wins", R"({"deployment": "portable", "DEPLOYMENT": "installed"})", "installed",
+       false},
       {"empty object", "{}", "portable", false},
       {"other word", R"({"deployment": "server"})", "portable", false},
       {"empty string", R"({"deployment": ""})", "portable", false},
@@ -130,7 +88,8 @@ TEST_F(PathsTest, ModeIsReadOncePerApplicationFolder) {
 }
 
 TEST_F(PathsTest, UnreadableDeploymentFileFailsWithTheReadError) {
-  fs::create_directories(fs::path(app_) / "CorvaneMealPlanner.deploy.json");  // a folder cannot be read as a file
+  fs::create_directories(fs::path(app_) /
+                         "CorvaneMealPlanner.deploy.json");  // a folder cannot be read as a file
   ModeResult mode = DeploymentMode();
   EXPECT_EQ(mode.mode, "portable");
   ASSERT_TRUE(mode.error);
@@ -150,7 +109,9 @@ TEST_F(PathsTest, InstalledDataFolderFollowsTheEnvironment) {
        {{"LOCALAPPDATA", ""}, {"APPDATA", "/home/u/AppData/Roaming/"}, {"XDG_DATA_HOME", "/x"}},
        "/home/u/AppData/Local" + tail},
       {"XDG_DATA_HOME", {{"XDG_DATA_HOME", "/x/share"}, {"HOME", "/h"}}, "/x/share" + tail},
-      {"relative XDG_DATA_HOME ignored", {{"XDG_DATA_HOME", "x/share"}, {"HOME", "/h"}}, "/h/.local/share" + tail},
+      {"relative XDG_DATA_HOME ignored",
+       {{"XDG_DATA_HOME", "x/share"}, {"HOME", "/h"}},
+       "/h/.local/share" + tail},
       {"HOME", {{"HOME", "/home/u"}}, "/home/u/.local/share" + tail},
       {"nothing set", {{"HOME", ""}}, ""},
   };
@@ -175,7 +136,6 @@ TEST_F(PathsTest, InstalledModeWithoutAnyDataFolderVariableFails) {
   auto data = DataDir();
   ASSERT_FALSE(data);
   EXPECT_EQ(data.error().message, "%AppData% is not defined");
-  EXPECT_FALSE(PrepareDataDirectories());
 }
 
 TEST_F(PathsTest, DevelopmentRunsFindTheDistributionFolder) {
@@ -207,13 +167,14 @@ TEST_F(PathsTest, DevelopmentRunsFindTheDistributionFolder) {
       {"test executable in a build folder", r + "/src tree/build/src/app/apppaths_test", r, dist},
       {"test suffix in upper case, folder named Dist", r + "/x/Dist/Planner_TEST", r, r + "/x/Dist"},
       {"build folder prefix alone", r + "/src tree/build/src/app/CorvaneMealPlanner", std::nullopt, dist},
-      {"nothing found from the executable, found from the working directory",
-       r + "/x/corvane-debug", r + "/src tree/build", dist},
-      {"no distribution folder anywhere", r + "/elsewhere/sub/app_test", r + "/elsewhere/sub", r + "/elsewhere/sub"},
+      {"nothing found from the executable, found from the working directory", r + "/x/corvane-debug",
+       r + "/src tree/build", dist},
+      {"no distribution folder anywhere", r + "/elsewhere/sub/app_test", r + "/elsewhere/sub",
+       r + "/elsewhere/sub"},
       {"development run without a working directory", r + "/elsewhere/sub/app_test", std::nullopt,
        r + "/elsewhere/sub"},
-      {"installed program ignores a dist folder in the working directory", r + "/Apps/Planner/CorvaneMealPlanner",
-       r + "/Apps/Planner", r + "/Apps/Planner"},
+      {"installed program ignores a dist folder in the working directory",
+       r + "/Apps/Planner/CorvaneMealPlanner", r + "/Apps/Planner", r + "/Apps/Planner"},
       {"symbolic link to the program", r + "/bin/CorvaneMealPlanner", r, r + "/Apps/Planner"},
       {"no executable path: the working directory", std::nullopt, r + "/Apps", r + "/Apps"},
       {"neither", std::nullopt, std::nullopt, "."},
@@ -280,58 +241,6 @@ TEST_F(PathsTest, LegacySettingsFileThatCannotBeCopiedIsUsedInPlace) {
   ASSERT_TRUE(path);
   EXPECT_EQ(*path, legacy.string());
   EXPECT_FALSE(fs::exists(fs::path(app_) / "CorvaneMealPlanner.settings.json"));
-}
-
-TEST_F(PathsTest, CopyFileCopiesIntoNewFoldersAndNeverLeavesAPartialTarget) {
-  fs::path src = root_ / "src.json";
-  WriteText(src, std::string(200000, 'x') + "end");
-  fs::path target = root_ / "a" / "b" / "copy.json";
-  ASSERT_TRUE(CopyFile(src.string(), target.string()));
-  EXPECT_EQ(ReadText(target), ReadText(src));
-
-  // A missing source: not-found error, the existing target untouched.
-  auto missing = CopyFile((root_ / "nope").string(), target.string());
-  ASSERT_FALSE(missing);
-  EXPECT_TRUE(missing.error().IsNotFound());
-  // A source that fails while being read: the old target survives and no temporary file remains.
-  WriteText(target, "old");
-  fs::create_directories(root_ / "dir-source");
-  EXPECT_FALSE(CopyFile((root_ / "dir-source").string(), target.string()));
-  EXPECT_EQ(ReadText(target), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
-}
-
-TEST_F(PathsTest, PrepareCreatesTheFoldersAndIsIdempotent) {
-  std::vector<std::thread> threads;
-  std::vector<Result<std::string>> results(4);
-  for (auto& result : results) threads.emplace_back([&result] { result = PrepareDataDirectories(); });
-  for (auto& t : threads) t.join();
-  for (auto& result : results) {
-    ASSERT_TRUE(result) << result.error().message;
-    EXPECT_EQ(*result, app_);
-  }
-  EXPECT_TRUE(fs::is_directory(fs::path(app_) / "Foods"));
-  EXPECT_TRUE(fs::is_directory(fs::path(app_) / "Menus"));
-  WriteText(fs::path(app_) / "Foods" / "kept.xml", "<Food/>");
-  ASSERT_TRUE(PrepareDataDirectories());
-  EXPECT_EQ(ReadText(fs::path(app_) / "Foods" / "kept.xml"), "<Food/>");
-}
-
-TEST_F(PathsTest, PrepareInInstalledModeUsesThePerUserFolderAndReportsFolderErrors) {
-  WriteText(fs::path(app_) / "CorvaneMealPlanner.deploy.json", R"({"deployment": "installed"})");
-  auto data = PrepareDataDirectories();
-  ASSERT_TRUE(data) << data.error().message;
-  EXPECT_EQ(*data, Installed());
-  EXPECT_TRUE(fs::is_directory(fs::path(Installed()) / "Foods"));
-  EXPECT_FALSE(fs::exists(fs::path(app_) / "Foods"));
-
-  // A file where the data folder should be.
-  fs::path blocked = root_ / "blocked";
-  WriteText(blocked, "a file");
-  ::setenv("LOCALAPPDATA", blocked.c_str(), 1);
-  auto failed = PrepareDataDirectories();
-  ASSERT_FALSE(failed);
-  EXPECT_THAT(failed.error().message, ::testing::HasSubstr(blocked.string()));
 }
 
 }  // namespace

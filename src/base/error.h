@@ -11,6 +11,25 @@
 
 namespace corvane {
 
+// Conditions of our own that callers tell apart by code, never by message text.
+enum class Errc {
+  kCancelled = 1,  // the user dismissed a dialog without choosing
+};
+
+// The category of Errc codes ("corvane").
+inline const std::error_category& ErrcCategory() {
+  struct Category : std::error_category {
+    const char* name() const noexcept override { return "corvane"; }
+    std::string message(int value) const override {
+      return static_cast<Errc>(value) == Errc::kCancelled ? "Cancelled" : "unknown error";
+    }
+  };
+  static const Category category;
+  return category;
+}
+
+inline std::error_code make_error_code(Errc e) { return {static_cast<int>(e), ErrcCategory()}; }
+
 // An error's message as the user or the log sees it, plus the system error code when one caused it
 // (so callers can tell "does not exist" from other failures after wrapping).
 struct Error {
@@ -22,12 +41,17 @@ struct Error {
 
   // True when the error (or its cause) is "no such file or directory".
   bool IsNotFound() const { return code == std::errc::no_such_file_or_directory; }
+  // True when the user cancelled (the error came from CancelledError, possibly wrapped).
+  bool IsCancelled() const { return code == make_error_code(Errc::kCancelled); }
 };
+
+// The answer of a dialog the user dismissed: the message "Cancelled" with the code Errc::kCancelled.
+inline Error CancelledError() { return Error("Cancelled", make_error_code(Errc::kCancelled)); }
 
 template <class T>
 using Result = std::expected<T, Error>;
 
-// Error("context: cause"), keeping the cause's code (the "%w" of our messages).
+// Error("context: cause"), keeping the cause's code so callers can still test it after wrapping.
 inline Error Wrap(std::string_view context, const Error& cause) {
   return Error(fmt::format("{}: {}", context, cause.message), cause.code);
 }
@@ -38,6 +62,8 @@ inline Error SystemError(std::string_view op, std::string_view path, std::error_
 }
 
 inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std::move(e)); }
-inline std::unexpected<Error> Fail(std::string message) { return std::unexpected<Error>(Error(std::move(message))); }
+inline std::unexpected<Error> Fail(std::string message) {
+  return std::unexpected<Error>(Error(std::move(message)));
+}
 
 }  // namespace corvane

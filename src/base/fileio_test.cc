@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
+
+#include "base/temp_dir_for_test.h"
 
 namespace corvane {
 namespace {
@@ -12,13 +14,8 @@ namespace fs = std::filesystem;
 
 class FileIOTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("fileio_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  TempDir tmp_;
+  fs::path dir_ = tmp_.Dir();
 };
 
 TEST_F(FileIOTest, WriteReplacesWholeFileWithModeAndLeavesNoTemporaryFile) {
@@ -79,6 +76,25 @@ TEST_F(FileIOTest, MakeDirsCreatesParentsAndRefusesAFile) {
   EXPECT_TRUE(MakeDirs((dir_ / "a" / "b" / "c").string()));
   ASSERT_TRUE(WriteFileAtomic((dir_ / "f").string(), "x"));
   EXPECT_FALSE(MakeDirs((dir_ / "f").string()));
+}
+
+TEST_F(FileIOTest, CopyFileCopiesIntoNewFoldersAndNeverLeavesAPartialTarget) {
+  fs::path src = dir_ / "src.json";
+  ASSERT_TRUE(WriteFileAtomic(src.string(), std::string(200000, 'x') + "end"));
+  fs::path target = dir_ / "a" / "b" / "copy.json";
+  ASSERT_TRUE(CopyFile(src.string(), target.string()));
+  EXPECT_EQ(*ReadFile(target.string()), *ReadFile(src.string()));
+
+  // A missing source: not-found error, the existing target untouched.
+  auto missing = CopyFile((dir_ / "nope").string(), target.string());
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().IsNotFound());
+  // A source that fails while being read: the old target survives and no temporary file remains.
+  ASSERT_TRUE(WriteFileAtomic(target.string(), "old"));
+  fs::create_directories(dir_ / "dir-source");
+  EXPECT_FALSE(CopyFile((dir_ / "dir-source").string(), target.string()));
+  EXPECT_EQ(*ReadFile(target.string()), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/log.h"
 #include "app/meta.h"
 #include "apppaths/paths.h"
+#include "apppaths/prepare.h"
 #include "gui/cleanups.h"
 #include "gui/init_script.h"
 #include "gui/main_window.h"

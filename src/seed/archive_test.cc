@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/fileio.h"
+#include "base/temp_dir_for_test.h"
 #include "seed/test_archive.h"
 
 namespace corvane::seed {
@@ -50,12 +51,7 @@ TEST(EntryTargetPathTest, CleansNamesAndRefusesThoseLeavingTheFolder) {
 
 class ExtractArchiveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("seed_archive_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "data");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "data"); }
 
   std::string archive(const std::vector<ArchiveEntry>& entries) {
     std::string path = (dir_ / "t.7z").string();
@@ -77,7 +73,8 @@ class ExtractArchiveTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  TempDir tmp_;
+  fs::path dir_ = tmp_.Dir();
 };
 
 TEST_F(ExtractArchiveTest, WritesEntriesInsideTheTargetOnly) {

@@ -8,7 +8,8 @@
 namespace corvane::seed {
 
 // Extracts FoodTemplates.7z into <dataDir>/Foods and MenuTemplates.7z into <dataDir>/Menus for each
-// target folder that does not exist yet (step 3 of preparing the data folder).
+// target folder that does not exist yet. Preparing the data folder calls it once the data folder
+// exists and before an older layout is migrated into it.
 Result<void> ExtractMissing(const std::string& appDir, const std::string& dataDir);
 
 }  // namespace corvane::seed

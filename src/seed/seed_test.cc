@@ -7,6 +7,7 @@
 #include <map>
 
 #include "base/fileio.h"
+#include "base/temp_dir_for_test.h"
 #include "seed/test_archive.h"
 
 namespace corvane::seed {
@@ -16,11 +17,7 @@ namespace fs = std::filesystem;
 
 class ExtractMissingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::remove_all(dir_);
-    fs::create_directories(app_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(app_); }
 
   void foodArchive() {
     ASSERT_EQ(testing::WriteArchive((app_ / "FoodTemplates.7z").string(), {{"Apple_17.xml", "apple"}}), "");
@@ -31,7 +28,8 @@ class ExtractMissingTest : public ::testing::Test {
   }
   Result<void> extract() { return ExtractMissing(app_.string(), data_.string()); }
 
-  fs::path dir_ = fs::temp_directory_path() / ("seed_test_" + std::to_string(::getpid()));
+  TempDir tmp_;
+  fs::path dir_ = tmp_.Dir();
   fs::path app_ = dir_ / "app";
   fs::path data_ = dir_ / "home" / "data";
 };

@@ -44,7 +44,7 @@ Result<std::string> RunSaveFileDialog(GtkWindow* parent, const std::string& titl
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   char* chosen = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(chooser) : nullptr;
   gtk_widget_destroy(dialog);
-  if (chosen == nullptr) return Fail("Cancelled");
+  if (chosen == nullptr) return Fail(CancelledError());
   std::string path(chosen);
   g_free(chosen);
   return path;

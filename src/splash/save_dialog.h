@@ -18,8 +18,9 @@ inline constexpr size_t kMaxFileNameBytes = 255;
 std::string FitFileName(const std::string& name, size_t maxBytes = kMaxFileNameBytes);
 
 // Shows the save dialog over `parent` (may be null) and waits for the user: the chosen path exactly as
-// chosen (no extension added), or the error "Cancelled". Offers "Text files" (*.txt) and "All files",
-// asks before replacing a file, and leaves the process's working folder alone. UI thread only.
+// chosen (no extension added), or CancelledError() ("Cancelled", Errc::kCancelled). Offers "Text files"
+// (*.txt) and "All files", asks before replacing a file, and leaves the process's working folder alone. UI
+// thread only.
 Result<std::string> RunSaveFileDialog(GtkWindow* parent, const std::string& title,
                                       const std::string& proposedName);
 

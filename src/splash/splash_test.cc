@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/temp_dir_for_test.h"
 #include "splash/art.h"
 #include "splash/fatal_dialog.h"
 #include "splash/host_window.h"
@@ -187,8 +188,8 @@ TEST(HostWindowTest, IconsPlacementAndCloseHook) {
 TEST(SaveDialogTest, ProposesTheNameAndAnswersThePath) {
   char before[4096];
   ASSERT_NE(getcwd(before, sizeof before), nullptr);
-  std::string dir = std::filesystem::temp_directory_path() / ("save_dialog_test." + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  TempDir temp;
+  const std::string dir = temp.path();
 
   answerNextDialog(
       [&](GtkDialog* d) {
@@ -215,12 +216,12 @@ TEST(SaveDialogTest, ProposesTheNameAndAnswersThePath) {
   answerNextDialog(nullptr, GTK_RESPONSE_CANCEL);
   auto cancelled = RunSaveFileDialog(nullptr, "Save menu export", "x_menu.txt");
   ASSERT_FALSE(cancelled);
+  EXPECT_TRUE(cancelled.error().IsCancelled());
   EXPECT_EQ(cancelled.error().message, "Cancelled");
 
   char after[4096];
   ASSERT_NE(getcwd(after, sizeof after), nullptr);
   EXPECT_STREQ(before, after);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SaveDialogTest, WorkerWaitsForTheUIThread) {
@@ -242,12 +243,14 @@ TEST(SaveDialogTest, WorkerWaitsForTheUIThread) {
   spinUntil([&] { return answer.has_value(); }, 5000);
   worker.join();
   ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->error().IsCancelled());
   EXPECT_EQ(answer->error().message, "Cancelled");
 
   // A dispatch that drops the job (the window is gone) answers with an error instead of waiting forever.
   auto dropped = SaveFileDialogFromWorker([](std::function<void()>) {}, nullptr, "t", "n");
   ASSERT_FALSE(dropped);
   EXPECT_THAT(dropped.error().message, ::testing::HasSubstr("closed"));
+  EXPECT_FALSE(dropped.error().IsCancelled()) << "a closed window is a failure, not a cancel";
 }
 
 TEST(SaveDialogTest, LongNamesAreCutKeepingTheEnding) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "base/temp_dir_for_test.h"
 
 namespace corvane::state {
 namespace {
@@ -22,17 +23,8 @@ using nlohmann::json;
 
 class RepositoryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("repository_test_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "CorvaneMealPlanner.settings.json").string();
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { path_ = (dir_ / "CorvaneMealPlanner.settings.json").string(); }
+  void TearDown() override { fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add); }
   void writeRaw(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
   std::string readRaw() {
     std::ifstream in(path_, std::ios::binary);
@@ -40,7 +32,8 @@ class RepositoryTest : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  fs::path dir_;
+  TempDir tmp_;
+  fs::path dir_ = tmp_.Dir();
   std::string path_;
 };
 

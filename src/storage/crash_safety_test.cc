@@ -14,7 +14,7 @@
 
 #include "base/fileio.h"
 #include "storage/food_files.h"
-#include "storage/temp_dir_for_test.h"
+#include "base/temp_dir_for_test.h"
 #include "storage/xml.h"
 
 namespace corvane::storage {

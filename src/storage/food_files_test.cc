@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/fileio.h"
-#include "storage/temp_dir_for_test.h"
+#include "base/temp_dir_for_test.h"
 
 namespace corvane::storage {
 namespace {

@@ -9,7 +9,7 @@
 #include "base/fileio.h"
 #include "storage/file_names.h"
 #include "storage/food_files.h"
-#include "storage/temp_dir_for_test.h"
+#include "base/temp_dir_for_test.h"
 
 namespace corvane::storage {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "base/fileio.h"
-#include "storage/temp_dir_for_test.h"
+#include "base/temp_dir_for_test.h"
 #include "storage/xml.h"
 
 namespace corvane::storage {

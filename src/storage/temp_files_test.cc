@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "storage/temp_dir_for_test.h"
+#include "base/temp_dir_for_test.h"
 
 namespace corvane::storage {
 namespace {

@@ -8,9 +8,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "webview/origin_policy.h"
 #include "webview/page_shim.h"
 #include "webview/webview.h"
 
@@ -19,7 +21,11 @@
 namespace {
 
 using corvane::webview::BindScript;
+using corvane::webview::IsTrusted;
 using corvane::webview::kMessageChannel;
+using corvane::webview::MayLoadInView;
+using corvane::webview::OpensInSystemBrowser;
+using corvane::webview::OriginOf;
 using corvane::webview::PageShim;
 
 // The name automation clients ask for, and the variable that allows automation at all.
@@ -72,37 +78,9 @@ std::string randomToken() {
   return token;
 }
 
-// "scheme://host:port" for http(s) addresses, with the scheme's default port filled in; "" otherwise.
-std::string originOf(const char* uri) {
-  if (uri == nullptr) return {};
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-  if (parsed == nullptr) return {};
-  std::string origin;
-  const char* scheme = g_uri_get_scheme(parsed);
-  const char* host = g_uri_get_host(parsed);
-  if (scheme != nullptr && host != nullptr &&
-      (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0)) {
-    int port = g_uri_get_port(parsed);
-    if (port < 0) port = g_ascii_strcasecmp(scheme, "https") == 0 ? 443 : 80;
-    gchar* lowerScheme = g_ascii_strdown(scheme, -1);
-    gchar* lowerHost = g_ascii_strdown(host, -1);
-    origin = std::string(lowerScheme) + "://" + lowerHost + ":" + std::to_string(port);
-    g_free(lowerScheme);
-    g_free(lowerHost);
-  }
-  g_uri_unref(parsed);
-  return origin;
-}
-
-bool isTrusted(const WebView* w, const char* uri) {
-  return !w->trustedOrigin.empty() && originOf(uri) == w->trustedOrigin;
-}
-
-bool isWebAddress(const char* uri) { return !originOf(uri).empty(); }
-
-// Empty documents a page makes for itself (and its frames) carry no foreign content.
-bool isEmptyDocument(const char* uri) {
-  return uri != nullptr && (std::strcmp(uri, "about:blank") == 0 || std::strcmp(uri, "about:srcdoc") == 0);
+// A null address (WebKit gives one for some requests) is treated as the empty one.
+std::string_view uriText(const char* uri) {
+  return uri == nullptr ? std::string_view() : std::string_view(uri);
 }
 
 void openInSystemBrowser(const char* uri) {
@@ -114,7 +92,8 @@ void openInSystemBrowser(const char* uri) {
 void handleNewWindow(WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (webkit_navigation_action_is_user_gesture(action) && isWebAddress(uri)) openInSystemBrowser(uri);
+  if (OpensInSystemBrowser(uriText(uri), webkit_navigation_action_is_user_gesture(action)))
+    openInSystemBrowser(uri);
 }
 
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -127,7 +106,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
       WebKitURIRequest* request = webkit_navigation_action_get_request(action);
       const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
       // Main frame and frames alike: only our own server's pages load inside the program.
-      if (isTrusted(w, uri) || isEmptyDocument(uri)) {
+      if (MayLoadInView(w->trustedOrigin, uriText(uri))) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -193,7 +172,7 @@ std::string stringProperty(JSCValue* object, const char* name) {
 // native code: the view shows our own page, the message carries this run's token, the name is bound.
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
   WebView* w = self(data);
-  if (w->view == nullptr || !isTrusted(w, webkit_web_view_get_uri(w->view))) return;
+  if (w->view == nullptr || !IsTrusted(w->trustedOrigin, uriText(webkit_web_view_get_uri(w->view)))) return;
   JSCValue* value = webkit_javascript_result_get_js_value(message);
   if (value == nullptr || !jsc_value_is_object(value)) return;
   if (stringProperty(value, "token") != w->token) return;
@@ -433,7 +412,7 @@ WEBVIEW_API void webview_set_size(webview_t handle, int width, int height, int h
 WEBVIEW_API void webview_navigate(webview_t handle, const char* url) {
   WebView* w = self(handle);
   if (w->view == nullptr || url == nullptr) return;
-  w->trustedOrigin = originOf(url);
+  w->trustedOrigin = OriginOf(url);
   webkit_web_view_load_uri(w->view, url);
 }
 

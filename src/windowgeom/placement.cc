@@ -5,6 +5,10 @@
 #include <climits>
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "app/log.h"
+
 namespace corvane::windowgeom {
 
 int intFromAny(const nlohmann::json& value) {
@@ -89,7 +93,9 @@ Result<void> Persist(state::Repository* repository, int x, int y, int width, int
 
 void PersistWindowPlacement(state::Repository* repository, const std::optional<Placement>& current) {
   if (!current) return;
-  (void)Persist(repository, current->X, current->Y, current->Width, current->Height);
+  // The window is closing: a failed save only costs the next start its remembered placement.
+  if (auto saved = Persist(repository, current->X, current->Y, current->Width, current->Height); !saved)
+    app::LogStartup(fmt::format("window placement not saved: {}", saved.error().message));
 }
 
 }  // namespace corvane::windowgeom

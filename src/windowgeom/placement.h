@@ -59,7 +59,7 @@ Placement FitInWorkArea(const Placement& p, const WorkArea& work);
 Result<void> Persist(state::Repository* repository, int x, int y, int width, int height);
 
 // Saves a window's placement as it was read (`current`; nothing when it could not be read). The write's
-// error is dropped: losing a window position is not worth interrupting the user.
+// error is only logged: losing a window position is not worth interrupting the user.
 void PersistWindowPlacement(state::Repository* repository, const std::optional<Placement>& current);
 
 }  // namespace corvane::windowgeom

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fileio.h"
+#include "base/temp_dir_for_test.h"
 
 namespace corvane::windowgeom {
 namespace {
@@ -107,14 +108,9 @@ TEST(FitInWorkAreaTest, SizesAndPositions) {
 
 class PersistTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "placement_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string settingsPath() const { return dir_ + "/CorvaneMealPlanner.settings.json"; }
-  std::string dir_;
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+  std::string settingsPath() const { return dir_ / "CorvaneMealPlanner.settings.json"; }
+  TempDir dir_;
 };
 
 TEST_F(PersistTest, WritesTheGeometryAndKeepsOtherKeys) {

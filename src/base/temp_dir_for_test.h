@@ -1,4 +1,4 @@
-// A temporary folder for tests, removed with everything in it when the test ends.
+// Temporary folders for tests: a fresh folder removed with everything in it when the test ends.
 #pragma once
 
 #include <fcntl.h>
@@ -12,8 +12,9 @@
 #include <set>
 #include <string>
 
-namespace corvane::storage {
+namespace corvane {
 
+// A new empty folder of its own (mkdtemp), so tests running side by side never share one.
 class TempDir {
  public:
   TempDir() {
@@ -28,7 +29,15 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
+  std::filesystem::path Dir() const { return path_; }
   std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+  // Empties the folder (it stays), for tests that start over between cases.
+  void Clear() const {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(path_, ec))
+      std::filesystem::remove_all(e.path(), ec);
+  }
 
   // Writes `content` to `rel`, creating parent folders.
   void Write(const std::string& rel, const std::string& content) const {
@@ -91,4 +100,4 @@ class FrozenFolder {
   bool frozen_ = false;
 };
 
-}  // namespace corvane::storage
+}  // namespace corvane
