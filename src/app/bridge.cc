@@ -2,7 +2,7 @@
 #include "app/bridge.h"
 
 #include "app/data_store.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "apppaths/nations_file.h"
 #include "apppaths/paths.h"
 

@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/throw_trace.h"
 
 namespace corvane::app {

@@ -6,7 +6,7 @@
 
 #include "app/api_result.h"
 #include "app/bridge.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/meta.h"
 #include "app/settings_values.h"
 #include "base/json_value.h"

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/crash.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "apppaths/data_folder_lock.h"
 #include "apppaths/paths.h"
 #include "apppaths/prepare.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/startup.h"
 
 namespace corvane::probe {
@@ -25,11 +25,11 @@ int main(int argc, char** argv) {
   const std::string mode = env ? env : "";
   app::Hooks hooks;
   hooks.reportFatal = [](const std::string& message) {
-    app::LogStartup("reported: " + message);
+    LogStartup("reported: " + message);
     std::fprintf(stderr, "REPORTED: %s\n", message.c_str());
   };
   hooks.runGUI = [mode](bool debug) -> Result<void> {
-    app::LogStartupf("gui debug=%s", debug ? "true" : "false");
+    LogStartupf("gui debug=%s", debug ? "true" : "false");
     if (mode == "fail") return Fail("failed to create webview window: no display");
     if (mode == "throw") probe::probeExplode();
     if (mode == "segv") std::raise(SIGSEGV);
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
       for (int t = 0; t < 8; ++t) {
         threads.emplace_back([t] {
           for (int i = 0; i < 500; ++i)
-            app::LogStartupf("thread %d entry %d %s", t, i, std::string(100, 'x'));
+            LogStartupf("thread %d entry %d %s", t, i, std::string(100, 'x'));
         });
       }
       for (auto& t : threads) t.join();

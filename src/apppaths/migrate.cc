@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "apppaths/paths.h"
 #include "base/fileio.h"
 
@@ -126,10 +126,10 @@ void copySettings(const fs::path& app, const fs::path& data) {
     fs::path source = app / name;
     if (!pathExists(source)) continue;
     if (auto made = MakeDirs(data.string()); !made)
-      app::LogStartup(fmt::format("migrate: data folder not created: {}", made.error().message));
+      LogStartup(fmt::format("migrate: data folder not created: {}", made.error().message));
     if (!isRegularFile(source)) return;
     if (auto copied = CopyFile(source.string(), primary.string()); !copied)
-      app::LogStartup(
+      LogStartup(
           fmt::format("migrate: settings file {} not copied: {}", source.string(), copied.error().message));
     return;
   }
@@ -165,7 +165,7 @@ Result<void> MigrateLegacy(const std::string& appDir, const std::string& dataDir
   if (pathExists(nations) && !pathExists(data / "Nations.json") && isRegularFile(nations)) {
     // Optional like the settings: without it the built-in nations list is used.
     if (auto copied = CopyFile(nations.string(), (data / "Nations.json").string()); !copied)
-      app::LogStartup(fmt::format("migrate: {} not copied: {}", nations.string(), copied.error().message));
+      LogStartup(fmt::format("migrate: {} not copied: {}", nations.string(), copied.error().message));
   }
   if (auto made = MakeDirs(dataDir); !made) return made;
   if (auto marked = writeMarker(data, kMarkerMigrated); !marked) return marked;
@@ -173,7 +173,7 @@ Result<void> MigrateLegacy(const std::string& appDir, const std::string& dataDir
   fs::remove(data / kInProgress, ec);
   // Harmless when left behind: the marker written above already ends every later migration.
   if (ec)
-    app::LogStartup(fmt::format("migrate: {} not removed: {}", (data / kInProgress).string(), ec.message()));
+    LogStartup(fmt::format("migrate: {} not removed: {}", (data / kInProgress).string(), ec.message()));
   return {};
 }
 

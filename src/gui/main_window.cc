@@ -5,7 +5,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "splash/save_dialog.h"
 
 namespace corvane::gui {
@@ -54,7 +54,7 @@ void MainWindow::StartReveal() {
   std::call_once(revealOnce_, [this] {
     std::unique_lock lock(mu_);
     if (ended_) return;  // the window is gone: nothing left to show
-    app::LogStartup("revealUI begin");
+    LogStartup("revealUI begin");
     if (view_ != nullptr) {
       view_->Dispatch([this] { revealOnUIThread(); });
       return;
@@ -87,7 +87,7 @@ void MainWindow::revealOnUIThread() {
   ShowNativeWindow(target);
   if (closeSplash) closeSplash();
   ShowNativeWindow(target);
-  app::LogStartup("revealUI done");
+  LogStartup("revealUI done");
 }
 
 }  // namespace corvane::gui

@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace corvane::gui {
 namespace {
 
 int countInLog(const std::string& message) {
-  std::ifstream in(app::startupLogPath());
+  std::ifstream in(startupLogPath());
   std::string line;
   int count = 0;
   while (std::getline(in, line)) {
@@ -27,7 +27,7 @@ int countInLog(const std::string& message) {
 }
 
 TEST(MainWindow, RevealsOnceAndNeverAfterTheWindowIsGone) {
-  app::ResetStartupLog();
+  ResetStartupLog();
   {
     MainWindow window;
     std::atomic<int> splashClosed = 0;

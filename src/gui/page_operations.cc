@@ -1,7 +1,7 @@
 // The operations bound into the page: the bridge's script API, plus test operations under automation.
 #include "gui/page_operations.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/script_api.h"
 #include "gui/automation_operations.h"
 
@@ -14,7 +14,7 @@ std::vector<app::BoundOperation> PageOperations(app::WindowHost& window,
     const bool appReady = operation.name == "app_ready";
     operations.push_back(
         {operation.name, [bridge, appReady, handler = std::move(operation.handler)](std::string_view args) {
-           if (appReady) app::LogStartup("AppReady");
+           if (appReady) LogStartup("AppReady");
            return handler(args);
          }});
   }

@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "app/bridge.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/meta.h"
 #include "apppaths/paths.h"
 #include "apppaths/prepare.h"
@@ -27,7 +27,6 @@
 namespace corvane::gui {
 namespace {
 
-using app::LogStartup;
 constexpr auto kRevealTimeout = std::chrono::seconds(12);
 
 // Reveals the window after 12 seconds whether or not the page reported ready (the reveal's

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "app/meta.h"
 #include "app/prereq.h"
 #include "apppaths/paths.h"
@@ -66,7 +66,7 @@ void* CreateWebViewHostWindowPlaced(const WindowPlacement& placement, std::funct
 
 void InstallHostCloseHook() {
   splash::SetHostCloseHandler([](GtkWindow* window) {
-    app::LogStartup("host WM_CLOSE");
+    LogStartup("host WM_CLOSE");
     PersistWindowPlacement(window);
   });
 }
@@ -84,7 +84,7 @@ void PersistWindowPlacement(void* window) {
   if (!current) return;
   auto path = apppaths::SettingsFilePath();
   if (!path) return;
-  state::Repository repository(*path, [](const std::string& line) { app::LogStartup(line); });
+  state::Repository repository(*path, [](const std::string& line) { LogStartup(line); });
   windowgeom::PersistWindowPlacement(&repository, current);
 }
 

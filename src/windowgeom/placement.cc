@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace corvane::windowgeom {
 
@@ -95,7 +95,7 @@ void PersistWindowPlacement(state::Repository* repository, const std::optional<P
   if (!current) return;
   // The window is closing: a failed save only costs the next start its remembered placement.
   if (auto saved = Persist(repository, current->X, current->Y, current->Width, current->Height); !saved)
-    app::LogStartup(fmt::format("window placement not saved: {}", saved.error().message));
+    LogStartup(fmt::format("window placement not saved: {}", saved.error().message));
 }
 
 }  // namespace corvane::windowgeom

@@ -6,7 +6,7 @@
 
 #include <fmt/printf.h>
 
-namespace corvane::app {
+namespace corvane {
 
 // Appends "<local timestamp> <message>\n" with one write. Callable from any thread without a lock
 // (the file is opened in append mode for each entry); never fails, a file that cannot be written
@@ -34,4 +34,4 @@ std::string startupLogPath();
 // The local time as "2026-07-19 02:04:33.250", as entries carry it.
 std::string LogTimestamp();
 
-}  // namespace corvane::app
+}  // namespace corvane

@@ -1,5 +1,5 @@
 // The start-up log file: where it lies, its entries and its reset at every start.
-#include "app/log.h"
+#include "base/log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-namespace corvane::app {
+namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,4 +59,4 @@ void LogStartup(std::string_view message) { writeEntry(O_APPEND, message); }
 
 void ResetStartupLog() { writeEntry(O_TRUNC, "=== start ==="); }
 
-}  // namespace corvane::app
+}  // namespace corvane
