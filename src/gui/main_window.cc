@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "splash/save_dialog.h"
+#include "state/settings_keys.h"
 
 namespace corvane::gui {
 
@@ -79,8 +80,8 @@ void MainWindow::revealOnUIThread() {
   }
   // Runs on the UI thread, the only thread that ends the view, so `view` stays valid here.
   if (view != nullptr && target != nullptr) {
-    if (placement.width <= 0) placement.width = 1280;
-    if (placement.height <= 0) placement.height = 800;
+    if (placement.width <= 0) placement.width = state::kDefaultWindowWidth;
+    if (placement.height <= 0) placement.height = state::kDefaultWindowHeight;
     view->SetSize(placement.width, placement.height);
     SetWindowClientPlacement(target, placement);
   }

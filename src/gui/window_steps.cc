@@ -13,6 +13,7 @@
 #include "splash/splash_screen.h"
 #include "splash/window_ops.h"
 #include "state/repository.h"
+#include "state/settings_keys.h"
 #include "windowgeom/placement.h"
 
 namespace corvane::gui {
@@ -34,7 +35,7 @@ GtkWindow* asWindow(void* window) {
 Result<void> EnsureNativeWebViewDeps() { return app::ensureNativeWebViewDeps(); }
 
 WorkArea CursorMonitorWorkArea() {
-  if (!gtkReady()) return {0, 0, windowgeom::kDefaultWidth, windowgeom::kDefaultHeight};
+  if (!gtkReady()) return {0, 0, state::kDefaultWindowWidth, state::kDefaultWindowHeight};
   windowgeom::WorkArea area = splash::CursorMonitorWorkArea();
   return {area.Left, area.Top, area.Width, area.Height};
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "base/error.h"
+#include "state/settings_keys.h"
 
 namespace corvane::gui {
 
@@ -13,7 +14,7 @@ struct WorkArea {
 
 // A window's position and client size.
 struct WindowPlacement {
-  int x = 0, y = 0, width = 1280, height = 800;
+  int x = 0, y = 0, width = state::kDefaultWindowWidth, height = state::kDefaultWindowHeight;
 };
 
 // The runtime prerequisites of the window: WebKitGTK's libraries and helper processes.

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "state/settings_keys.h"
+
 namespace corvane::splash {
 
 bool CanPlaceWindows() {
@@ -46,8 +48,8 @@ std::optional<windowgeom::Placement> GetWindowClientPlacement(GtkWindow* window)
 }
 
 void PrimaryScreenSize(int* width, int* height) {
-  *width = 1280;
-  *height = 800;
+  *width = state::kDefaultWindowWidth;
+  *height = state::kDefaultWindowHeight;
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return;
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);

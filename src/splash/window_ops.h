@@ -30,7 +30,7 @@ std::optional<windowgeom::Placement> GetWindowClientPlacement(GtkWindow* window)
 // size at (0, 0) when no monitor is found.
 windowgeom::WorkArea CursorMonitorWorkArea();
 
-// The primary monitor's size (1280 x 800 when there is no monitor at all).
+// The primary monitor's size (the default window size when there is no monitor at all).
 void PrimaryScreenSize(int* width, int* height);
 
 // Position for a new window: a negative x or y is centred on the primary screen along that axis.

@@ -21,7 +21,7 @@ const SettingsKey kKeys[] = {
     // No position: the window manager places the first window.
     {kWindowGeometry, "object",
      [] {
-       return json{{"width", 1280}, {"height", 800}};
+       return json{{"width", kDefaultWindowWidth}, {"height", kDefaultWindowHeight}};
      }},
     {kWorkingNationCodes, "array of strings", [] { return json::array({"380"}); }},
 };

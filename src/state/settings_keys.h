@@ -18,6 +18,10 @@ inline constexpr std::string_view kRecentFoodIds = "recent_food_ids";
 inline constexpr std::string_view kRecentMenuNames = "recent_menu_names";
 inline constexpr std::string_view kWindowGeometry = "window_geometry";
 
+// The main window's size when no usable size is saved (no position: the window manager places it).
+inline constexpr int kDefaultWindowWidth = 1280;
+inline constexpr int kDefaultWindowHeight = 800;
+
 // The most entries a recent list keeps.
 inline constexpr size_t kRecentListLimit = 40;
 

@@ -17,7 +17,8 @@ typedef void* webview_t;
 #define WEBVIEW_HINT_FIXED 3
 
 /* Creates the web view on the calling thread, which becomes the UI thread. `debug` non-zero turns on
-   the developer tools. `window` is a GtkWindow to fill, or NULL for a 1280 x 800 window of our own.
+   the developer tools. `window` is a GtkWindow to fill, or NULL for a window of our own in the
+   program's default window size.
    Returns NULL when no display or web view could be made. */
 webview_t webview_create(int debug, void* window);
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "state/settings_keys.h"
 #include "webview/origin_policy.h"
 #include "webview/page_shim.h"
 #include "webview/webview.h"
@@ -31,8 +32,6 @@ using corvane::webview::PageShim;
 // The name automation clients ask for, and the variable that allows automation at all.
 constexpr const char* kApplicationName = "CorvaneMealPlanner";
 constexpr const char* kAutomationVariable = "CORVANE_AUTOMATION";
-constexpr int kDefaultWidth = 1280;
-constexpr int kDefaultHeight = 800;
 
 using BindFn = void (*)(const char* seq, const char* req, void* arg);
 using DispatchFn = void (*)(webview_t w, void* arg);
@@ -337,7 +336,8 @@ WEBVIEW_API webview_t webview_create(int debug, void* window) {
   } else {
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     w->ownWindow = true;
-    gtk_window_set_default_size(GTK_WINDOW(w->window), kDefaultWidth, kDefaultHeight);
+    gtk_window_set_default_size(GTK_WINDOW(w->window), corvane::state::kDefaultWindowWidth,
+                                corvane::state::kDefaultWindowHeight);
   }
   w->destroyHandler = g_signal_connect(w->window, "destroy", G_CALLBACK(onWindowDestroyed), w);
   gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));

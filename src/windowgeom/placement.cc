@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "state/settings_keys.h"
 
 namespace corvane::windowgeom {
 
@@ -22,8 +23,12 @@ int intFromAny(const nlohmann::json& value) {
 int clamp(int value, int low, int high) { return std::max(low, std::min(high, value)); }
 
 Placement FromState(const state::SettingsObject& state) {
-  Placement p{.X = 0, .Y = 0, .HasPosition = false, .Width = kDefaultWidth, .Height = kDefaultHeight};
-  auto it = state.find(kGeometryKey);
+  Placement p{.X = 0,
+              .Y = 0,
+              .HasPosition = false,
+              .Width = state::kDefaultWindowWidth,
+              .Height = state::kDefaultWindowHeight};
+  auto it = state.find(std::string(state::kWindowGeometry));
   if (it == state.end() || !it->second.is_object()) return p;
   const nlohmann::json& g = it->second;
 
@@ -36,8 +41,8 @@ Placement FromState(const state::SettingsObject& state) {
     int v = m ? intFromAny(*m) : 0;
     return v == 0 ? fallback : v;
   };
-  p.Width = size("width", kDefaultWidth);
-  p.Height = size("height", kDefaultHeight);
+  p.Width = size("width", state::kDefaultWindowWidth);
+  p.Height = size("height", state::kDefaultWindowHeight);
   if (const nlohmann::json* x = member("x")) {
     p.X = intFromAny(*x);
     p.HasPosition = true;
@@ -52,8 +57,8 @@ Placement FromState(const state::SettingsObject& state) {
 Placement FitInWorkArea(const Placement& p, const WorkArea& work) {
   // 64-bit arithmetic: saved coordinates come from a file and may sit near the int limits.
   const long long wx = work.Left, wy = work.Top;
-  const long long ww = work.Width > 0 ? work.Width : kDefaultWidth;
-  const long long wh = work.Height > 0 ? work.Height : kDefaultHeight;
+  const long long ww = work.Width > 0 ? work.Width : state::kDefaultWindowWidth;
+  const long long wh = work.Height > 0 ? work.Height : state::kDefaultWindowHeight;
 
   const long long maxW = std::max<long long>(kMinWidth, ww - kMarginX);
   const long long maxH = std::max<long long>(kMinHeight, wh - kMarginY);
@@ -62,8 +67,8 @@ Placement FitInWorkArea(const Placement& p, const WorkArea& work) {
 
   long long w, h;
   if (oversized) {
-    w = std::min<long long>(maxW, kDefaultWidth);
-    h = std::min<long long>(maxH, kDefaultHeight);
+    w = std::min<long long>(maxW, state::kDefaultWindowWidth);
+    h = std::min<long long>(maxH, state::kDefaultWindowHeight);
   } else {
     w = std::clamp<long long>(p.Width, kMinWidth, maxW);
     h = std::clamp<long long>(p.Height, kMinHeight, maxH);
@@ -88,7 +93,7 @@ Placement FitInWorkArea(const Placement& p, const WorkArea& work) {
 Result<void> Persist(state::Repository* repository, int x, int y, int width, int height) {
   if (repository == nullptr) return {};
   nlohmann::json geometry = {{"x", x}, {"y", y}, {"width", width}, {"height", height}};
-  return repository->UpdateState({{kGeometryKey, geometry}});
+  return repository->UpdateState({{std::string(state::kWindowGeometry), geometry}});
 }
 
 void PersistWindowPlacement(state::Repository* repository, const std::optional<Placement>& current) {

@@ -29,8 +29,6 @@ struct WorkArea {
   int Height = 0;
 };
 
-inline constexpr int kDefaultWidth = 1280;
-inline constexpr int kDefaultHeight = 800;
 inline constexpr int kMinWidth = 960;
 inline constexpr int kMinHeight = 620;
 inline constexpr int kMarginX = 32;
@@ -38,16 +36,13 @@ inline constexpr int kMarginY = 48;
 inline constexpr double kOversizeRatio = 0.92;
 inline constexpr int kEdgeTolerance = 8;
 
-// The settings key that holds {"x","y","width","height"}.
-inline constexpr const char* kGeometryKey = "window_geometry";
-
 // A JSON number cut towards zero (and held inside the int range); any other kind gives 0.
 int intFromAny(const nlohmann::json& value);
 
 // The larger of `low` and the smaller of `high` and `value`.
 int clamp(int value, int low, int high);
 
-// The saved placement from the settings object: defaults (1280 x 800, no position) when the geometry is
+// The saved placement from the settings object: the default size (no position) when the geometry is
 // missing or not an object; a missing, null or zero size member gives its default.
 Placement FromState(const state::SettingsObject& state);
 

@@ -9,6 +9,7 @@
 
 #include "base/fileio.h"
 #include "base/temp_dir_for_test.h"
+#include "state/settings_keys.h"
 
 namespace corvane::windowgeom {
 namespace {
@@ -51,7 +52,7 @@ TEST(FromStateTest, ReadsGeometryByTheNumberRule) {
   };
   for (const Case& c : cases) {
     state::SettingsObject st;
-    if (!c.geometry.is_null()) st[kGeometryKey] = c.geometry;
+    if (!c.geometry.is_null()) st[std::string(state::kWindowGeometry)] = c.geometry;
     EXPECT_EQ(describe(FromState(st)), describe(c.want)) << c.name;
   }
 }
@@ -115,12 +116,13 @@ class PersistTest : public ::testing::Test {
 
 TEST_F(PersistTest, WritesTheGeometryAndKeepsOtherKeys) {
   state::Repository repo(settingsPath());
-  ASSERT_TRUE(repo.UpdateState({{"display_language", "de"}, {kGeometryKey, "old"}}));
+  ASSERT_TRUE(repo.UpdateState({{"display_language", "de"}, {std::string(state::kWindowGeometry), "old"}}));
   ASSERT_TRUE(Persist(&repo, -7, 30, 1100, 720));
 
   auto state = repo.LoadState();
   EXPECT_EQ(state["display_language"], "de");
-  EXPECT_EQ(state[kGeometryKey], (json{{"x", -7}, {"y", 30}, {"width", 1100}, {"height", 720}}));
+  EXPECT_EQ(state[std::string(state::kWindowGeometry)],
+            (json{{"x", -7}, {"y", 30}, {"width", 1100}, {"height", 720}}));
   auto text = ReadFile(settingsPath());
   ASSERT_TRUE(text);
   EXPECT_NE(text->find("\"window_geometry\": {\n    \"height\": 720,"), std::string::npos) << *text;
