@@ -52,16 +52,16 @@ void AppendQuoted(std::string& out, std::string_view s, QuoteStyle style) {
       ++i;
       continue;
     }
-    const auto d = text::DecodeRune(s, i);
+    const auto d = text::DecodeCodePoint(s, i);
     if (d.size == 1) {  // not valid UTF-8 (a valid U+FFFD takes three bytes)
       if (json) {
         out += "\\ufffd";
       } else {
         appendByteEscape(out, c, style);
       }
-    } else if (json && (d.rune == 0x2028 || d.rune == 0x2029)) {
+    } else if (json && (d.codePoint == 0x2028 || d.codePoint == 0x2029)) {
       // Line and paragraph separators break JavaScript string literals; escape them like the HTML ones.
-      out += fmt::format("\\u{:04x}", static_cast<std::uint32_t>(d.rune));
+      out += fmt::format("\\u{:04x}", static_cast<std::uint32_t>(d.codePoint));
     } else {
       out.append(s.substr(i, d.size));
     }

@@ -20,23 +20,23 @@ locale_t Utf8Locale() {
 }
 
 template <class Map>
-std::string MapRunes(std::string_view s, Map map) {
+std::string mapCodePoints(std::string_view s, Map map) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    auto d = DecodeRune(s, i);
-    AppendRune(out, map(d.rune));
+    auto d = DecodeCodePoint(s, i);
+    AppendCodePoint(out, map(d.codePoint));
     i += d.size;
   }
   return out;
 }
 
-char32_t LowerRune(char32_t r) {
+char32_t lowerCodePoint(char32_t r) {
   if (r < 0x80) return (r >= 'A' && r <= 'Z') ? r + 32 : r;
   return static_cast<char32_t>(towlower_l(static_cast<wint_t>(r), Utf8Locale()));
 }
 
-char32_t UpperRune(char32_t r) {
+char32_t upperCodePoint(char32_t r) {
   if (r < 0x80) return (r >= 'a' && r <= 'z') ? r - 32 : r;
   return static_cast<char32_t>(towupper_l(static_cast<wint_t>(r), Utf8Locale()));
 }
@@ -45,14 +45,14 @@ char32_t UpperRune(char32_t r) {
 
 namespace {
 
-// DecodeRune's rule. When the bytes end inside a sequence, `*cutShort` tells whether more bytes could
+// DecodeCodePoint's rule. When the bytes end inside a sequence, `*cutShort` tells whether more bytes could
 // still complete it to a valid character.
-DecodedRune decode(std::string_view s, std::size_t pos, bool* cutShort) {
+DecodedCodePoint decode(std::string_view s, std::size_t pos, bool* cutShort) {
   const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const std::size_t left = s.size() - pos;
   const unsigned char c0 = b(pos);
   if (c0 < 0x80) return {c0, 1};
-  constexpr DecodedRune kBad{0xFFFD, 1};
+  constexpr DecodedCodePoint kBad{0xFFFD, 1};
   std::size_t n;
   char32_t r, min;
   if (c0 >= 0xC2 && c0 <= 0xDF) {
@@ -78,24 +78,24 @@ DecodedRune decode(std::string_view s, std::size_t pos, bool* cutShort) {
     if (cutShort) *cutShort = possible;
     return kBad;
   }
-  return possible ? DecodedRune{r, n} : kBad;
+  return possible ? DecodedCodePoint{r, n} : kBad;
 }
 
 }  // namespace
 
-DecodedRune DecodeRune(std::string_view s, std::size_t pos) { return decode(s, pos, nullptr); }
+DecodedCodePoint DecodeCodePoint(std::string_view s, std::size_t pos) { return decode(s, pos, nullptr); }
 
 bool IsUTF8Prefix(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     bool cutShort = false;
     const auto d = decode(s, i, &cutShort);
-    if (d.rune == 0xFFFD && d.size == 1) return cutShort;
+    if (d.codePoint == 0xFFFD && d.size == 1) return cutShort;
     i += d.size;
   }
   return true;
 }
 
-void AppendRune(std::string& out, char32_t r) {
+void AppendCodePoint(std::string& out, char32_t r) {
   if (r > 0x10FFFF || (r >= 0xD800 && r <= 0xDFFF)) r = 0xFFFD;
   if (r < 0x80) {
     out += static_cast<char>(r);
@@ -114,7 +114,7 @@ void AppendRune(std::string& out, char32_t r) {
   }
 }
 
-bool IsSpaceRune(char32_t r) {
+bool IsSpaceCodePoint(char32_t r) {
   return (r >= 0x09 && r <= 0x0D) || r == 0x20 || r == 0x85 || r == 0xA0 || r == 0x1680 ||
          (r >= 0x2000 && r <= 0x200A) || r == 0x2028 || r == 0x2029 || r == 0x202F || r == 0x205F ||
          r == 0x3000;
@@ -123,35 +123,35 @@ bool IsSpaceRune(char32_t r) {
 std::string TrimSpace(std::string_view s) {
   std::size_t begin = 0;
   while (begin < s.size()) {
-    auto d = DecodeRune(s, begin);
-    if (!IsSpaceRune(d.rune)) break;
+    auto d = DecodeCodePoint(s, begin);
+    if (!IsSpaceCodePoint(d.codePoint)) break;
     begin += d.size;
   }
   // Fast path: trailing ASCII is judged from the back; anything else is walked forward, since UTF-8
   // cannot be decoded backwards reliably when it may be invalid.
   std::size_t stop = s.size();
   while (stop > begin && static_cast<unsigned char>(s[stop - 1]) < 0x80) {
-    if (!IsSpaceRune(static_cast<unsigned char>(s[stop - 1])))
+    if (!IsSpaceCodePoint(static_cast<unsigned char>(s[stop - 1])))
       return std::string(s.substr(begin, stop - begin));
     --stop;
   }
   std::size_t end = begin;
   for (std::size_t i = begin; i < stop;) {
-    auto d = DecodeRune(s, i);
+    auto d = DecodeCodePoint(s, i);
     i += d.size;
-    if (!IsSpaceRune(d.rune)) end = i;
+    if (!IsSpaceCodePoint(d.codePoint)) end = i;
   }
   return std::string(s.substr(begin, end - begin));
 }
 
-std::string ToLower(std::string_view s) { return MapRunes(s, LowerRune); }
-std::string ToUpper(std::string_view s) { return MapRunes(s, UpperRune); }
+std::string ToLower(std::string_view s) { return mapCodePoints(s, lowerCodePoint); }
+std::string ToUpper(std::string_view s) { return mapCodePoints(s, upperCodePoint); }
 
 bool EqualFold(std::string_view a, std::string_view b) { return ToLower(a) == ToLower(b); }
 
-std::size_t RuneCount(std::string_view s) {
+std::size_t CodePointCount(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); i += DecodeRune(s, i).size) ++n;
+  for (std::size_t i = 0; i < s.size(); i += DecodeCodePoint(s, i).size) ++n;
   return n;
 }
 
@@ -159,9 +159,9 @@ std::string ValidUTF8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    auto d = DecodeRune(s, i);
-    if (d.rune == 0xFFFD && d.size == 1) {
-      AppendRune(out, 0xFFFD);
+    auto d = DecodeCodePoint(s, i);
+    if (d.codePoint == 0xFFFD && d.size == 1) {
+      AppendCodePoint(out, 0xFFFD);
     } else {
       out.append(s.substr(i, d.size));
     }

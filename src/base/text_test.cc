@@ -15,10 +15,10 @@ TEST(TextTest, Utf8DecodingAndValidity) {
   struct Case {
     const char* name;
     std::string bytes;
-    char32_t firstRune;     // what DecodeRune reads at the start
-    std::size_t firstSize;  // and how many bytes it takes
-    bool valid;             // ValidUTF8 keeps the text as it is
-    bool prefix;            // IsUTF8Prefix: valid, or valid but for a cut-short last character
+    char32_t firstCodePoint;  // what DecodeCodePoint reads at the start
+    std::size_t firstSize;    // and how many bytes it takes
+    bool valid;               // ValidUTF8 keeps the text as it is
+    bool prefix;              // IsUTF8Prefix: valid, or valid but for a cut-short last character
   } cases[] = {
       {"ASCII", "a", 'a', 1, true, true},
       {"two bytes", "\xC3\xA9", 0xE9, 2, true, true},
@@ -42,8 +42,8 @@ TEST(TextTest, Utf8DecodingAndValidity) {
       {"cut short, could only be beyond U+10FFFF", "\xF4\x90", 0xFFFD, 1, false, false},
   };
   for (const auto& c : cases) {
-    const auto d = DecodeRune(c.bytes, 0);
-    EXPECT_EQ(d.rune, c.firstRune) << c.name;
+    const auto d = DecodeCodePoint(c.bytes, 0);
+    EXPECT_EQ(d.codePoint, c.firstCodePoint) << c.name;
     EXPECT_EQ(d.size, c.firstSize) << c.name;
     EXPECT_EQ(ValidUTF8(c.bytes) == c.bytes, c.valid) << c.name;
     EXPECT_EQ(IsUTF8Prefix("ok " + c.bytes), c.prefix) << c.name;
@@ -52,8 +52,8 @@ TEST(TextTest, Utf8DecodingAndValidity) {
                       "b\xE2\x82"),
             "a\uFFFD"
             "b\uFFFD\uFFFD");
-  EXPECT_EQ(RuneCount("a\xFF"
-                      "\xC3\xA9"),
+  EXPECT_EQ(CodePointCount("a\xFF"
+                           "\xC3\xA9"),
             3u);
 }
 
@@ -117,7 +117,7 @@ TEST(TextTest, TrimAndCaseAreUnicodeAware) {
   EXPECT_EQ(TrimSpace("a b"), "a b");
   EXPECT_EQ(ToLower("ÉCLAIR Über"), "éclair über");
   EXPECT_TRUE(EqualFold("Lunch", "LUNCH"));
-  EXPECT_EQ(RuneCount("苹果汁"), 3u);
+  EXPECT_EQ(CodePointCount("苹果汁"), 3u);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ std::array<double, 7> Nutrients(const models::FoodItem& f) {
 std::string formatCell(std::string_view text, std::size_t width, bool right) {
   std::size_t bytes = 0, chars = 0;
   while (bytes < text.size() && chars < width) {
-    bytes += text::DecodeRune(text, bytes).size;
+    bytes += text::DecodeCodePoint(text, bytes).size;
     ++chars;
   }
   std::string cell(text.substr(0, bytes));

@@ -64,7 +64,7 @@ TEST(MenuTextTest, GoldenTable) {
   m.Meals["mtLunch"] = {{"missing", 100}, {"2", 0}};  // the label moves to the first printed row
   m.Meals["mtDinner"] = {{"missing", 100}};           // all lines skipped: only a separator
   EXPECT_EQ(ExportMenuToText(m), kGolden);
-  for (const auto& line : Lines(kGolden)) EXPECT_EQ(text::RuneCount(line), 159u) << line;
+  for (const auto& line : Lines(kGolden)) EXPECT_EQ(text::CodePointCount(line), 159u) << line;
 }
 
 TEST(MenuTextTest, EmptyMenuGivesFiveLines) {
@@ -86,12 +86,12 @@ TEST(MenuTextTest, NamesAreCutByCharactersAndFallBackToTheId) {
   EXPECT_EQ(lines[3].substr(14, 31), std::string(30, 'x') + "|");
   std::string cut;
   for (std::size_t i = 0, n = 0; n < 30; ++n) {
-    auto d = text::DecodeRune(chinese, i);
+    auto d = text::DecodeCodePoint(chinese, i);
     cut.append(chinese, i, d.size);
     i += d.size;
   }
   EXPECT_NE(lines[4].find("|" + cut + "|"), std::string::npos);
-  EXPECT_EQ(text::RuneCount(lines[4]), 159u);
+  EXPECT_EQ(text::CodePointCount(lines[4]), 159u);
   EXPECT_NE(lines[5].find("|3                             |"), std::string::npos);
 }
 

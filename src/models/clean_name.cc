@@ -9,15 +9,15 @@ std::string CleanName(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    auto d = text::DecodeRune(s, i);
+    auto d = text::DecodeCodePoint(s, i);
     i += d.size;
-    const char32_t r = d.rune;
+    const char32_t r = d.codePoint;
     if (r == '\t' || r == '\n' || r == '\r' || r == '\v' || r == '\f') {
       out += ' ';
     } else if (r < 0x20 || (r >= 0x7F && r <= 0x9F) || r == 0xFFFE || r == 0xFFFF) {
       continue;
     } else {
-      text::AppendRune(out, r);
+      text::AppendCodePoint(out, r);
     }
   }
   return text::TrimSpace(out);

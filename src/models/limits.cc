@@ -21,9 +21,9 @@ Refusal CheckFood(const FoodItem& food) {
   const std::array names{&food.NameIT, &food.NameEN, &food.NameFR, &food.NameDE, &food.NameSP, &food.NameZH,
                          &food.NameJA, &food.NameAR, &food.NamePT, &food.NameHI, &food.NameRU, &food.Brand};
   for (const std::string* name : names) {
-    if (text::RuneCount(*name) > kMaxNameChars) return Refusal::kNameTooLong;
+    if (text::CodePointCount(*name) > kMaxNameChars) return Refusal::kNameTooLong;
   }
-  if (text::RuneCount(food.Notes) > kMaxNotesChars) return Refusal::kNotesTooLong;
+  if (text::CodePointCount(food.Notes) > kMaxNotesChars) return Refusal::kNotesTooLong;
   for (double v : {food.Kcal, food.TotalFat, food.SaturatedFat, food.Proteins, food.TotalCarbs, food.Sugars,
                    food.Fibers, food.Salt}) {
     if (!std::isfinite(v) || v < 0) return Refusal::kInvalidNumber;
@@ -32,7 +32,7 @@ Refusal CheckFood(const FoodItem& food) {
 }
 
 Refusal CheckMenu(const Menu& menu) {
-  if (text::RuneCount(menu.Name) > kMaxNameChars) return Refusal::kNameTooLong;
+  if (text::CodePointCount(menu.Name) > kMaxNameChars) return Refusal::kNameTooLong;
   for (const auto& [meal, lines] : menu.Meals) {
     for (const auto& line : lines) {
       if (Refusal r = checkQuantity(line.Quantity); r != Refusal::kNone) return r;

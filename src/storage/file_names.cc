@@ -14,9 +14,9 @@ namespace {
 
 constexpr std::string_view kBadChars = "<>:\"/\\|?*";
 
-bool IsBadRune(char32_t r) {
+bool isBadCodePoint(char32_t r) {
   return r < 32 || r == 127 || (r < 128 && kBadChars.find(static_cast<char>(r)) != std::string_view::npos) ||
-         text::IsSpaceRune(r);
+         text::IsSpaceCodePoint(r);
 }
 
 std::string_view TrimEdges(std::string_view s, bool left) {
@@ -47,13 +47,13 @@ std::string SanitizeFileStem(std::string_view text) {
   mapped.reserve(trimmed.size());
   bool inBadRun = false;
   for (std::size_t i = 0; i < trimmed.size();) {
-    auto d = text::DecodeRune(trimmed, i);
+    auto d = text::DecodeCodePoint(trimmed, i);
     i += d.size;
-    if (IsBadRune(d.rune)) {
+    if (isBadCodePoint(d.codePoint)) {
       if (!inBadRun) mapped += '_';
       inBadRun = true;
     } else {
-      text::AppendRune(mapped, d.rune);
+      text::AppendCodePoint(mapped, d.codePoint);
       inBadRun = false;
     }
   }
@@ -109,9 +109,9 @@ std::string FoodIDFromFileName(std::string_view path) {
 Result<void> CheckFoodID(std::string_view id) {
   bool bad = id.empty() || id.find("..") != std::string_view::npos;
   for (std::size_t i = 0; i < id.size() && !bad;) {
-    auto d = text::DecodeRune(id, i);
-    bad = (d.rune == 0xFFFD && d.size == 1) || d.rune < 32 || d.rune == 127 ||
-          (d.rune < 128 && kBadChars.find(static_cast<char>(d.rune)) != std::string_view::npos);
+    auto d = text::DecodeCodePoint(id, i);
+    bad = (d.codePoint == 0xFFFD && d.size == 1) || d.codePoint < 32 || d.codePoint == 127 ||
+          (d.codePoint < 128 && kBadChars.find(static_cast<char>(d.codePoint)) != std::string_view::npos);
     i += d.size;
   }
   if (bad) return Fail(fmt::format("invalid food id {:?}", std::string(id)));

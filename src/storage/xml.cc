@@ -204,10 +204,10 @@ std::string escapeXML(std::string_view text) {
       }
       continue;
     }
-    auto d = text::DecodeRune(text, i);
+    auto d = text::DecodeCodePoint(text, i);
     i += d.size;
-    if (d.rune == 0xFFFE || d.rune == 0xFFFF) continue;
-    text::AppendRune(out, d.rune);
+    if (d.codePoint == 0xFFFE || d.codePoint == 0xFFFF) continue;
+    text::AppendCodePoint(out, d.codePoint);
   }
   return out;
 }
