@@ -47,13 +47,16 @@ static_assert([] {
   return true;
 }());
 
-// A nutrition value per 100 g: page key, file tag and member, in file order.
-struct FoodNumberField {
+// A field of one value: page key, file tag and member.
+template <class T>
+struct FoodValueField {
   const char* key;
   const char* tag;
-  double FoodItem::*field;
+  T FoodItem::*field;
 };
-inline constexpr std::array<FoodNumberField, 8> kFoodNumbers{{
+
+// The nutrition values per 100 g, in file order.
+inline constexpr std::array<FoodValueField<double>, 8> kFoodNumbers{{
     {"kcal", "Kcal", &FoodItem::Kcal},
     {"total_fat", "TotalFat", &FoodItem::TotalFat},
     {"saturated_fat", "SaturatedFat", &FoodItem::SaturatedFat},
@@ -64,13 +67,8 @@ inline constexpr std::array<FoodNumberField, 8> kFoodNumbers{{
     {"salt", "Salt", &FoodItem::Salt},
 }};
 
-// A yes/no mark: page key, file tag and member, in file order.
-struct FoodFlagField {
-  const char* key;
-  const char* tag;
-  bool FoodItem::*field;
-};
-inline constexpr std::array<FoodFlagField, 4> kFoodFlags{{
+// The yes/no marks, in file order.
+inline constexpr std::array<FoodValueField<bool>, 4> kFoodFlags{{
     {"validated", "Validated", &FoodItem::Validated},
     {"vegan", "Vegan", &FoodItem::Vegan},
     {"vegetarian", "Vegetarian", &FoodItem::Vegetarian},
