@@ -2,9 +2,9 @@
 #include "app/bridge.h"
 
 #include "app/data_store.h"
-#include "base/log.h"
 #include "apppaths/nations_file.h"
 #include "apppaths/paths.h"
+#include "base/log.h"
 
 namespace corvane::app {
 

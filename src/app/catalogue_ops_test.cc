@@ -1,6 +1,6 @@
 // Tests of the catalogue operations through the script contract against a scratch data folder.
-#include <set>
 #include <regex>
+#include <set>
 
 #include "app/bridge_test_util.h"
 #include "base/temp_dir_for_test.h"
@@ -166,7 +166,8 @@ TEST_F(CatalogueOpsTest, DisplayNamesFollowTheStoredLanguage) {
 
 TEST_F(CatalogueOpsTest, FilesChangedByHandAreSeenByTheNextCall) {
   std::string id = Call("save_food", {Food("Apple"), ""});
-  Call("save_menu", {json{{"name", "Day"}, {"meals", {{"mtLunch", {{{"food_id", id}, {"quantity", 100}}}}}}}, "", true});
+  Call("save_menu",
+       {json{{"name", "Day"}, {"meals", {{"mtLunch", {{{"food_id", id}, {"quantity", 100}}}}}}}, "", true});
   ASSERT_EQ(Call("get_foods").size(), 1u);
   // Another program adds a food, renames the apple in its file and removes the menu.
   ASSERT_TRUE(WriteFileAtomic((FoodsDir() / "Pear_77.xml").string(),
@@ -179,7 +180,8 @@ TEST_F(CatalogueOpsTest, FilesChangedByHandAreSeenByTheNextCall) {
       ASSERT_TRUE(WriteFileAtomic(entry.path().string(), *text));
     }
   }
-  for (const auto& entry : std::filesystem::directory_iterator(MenusDir())) std::filesystem::remove(entry.path());
+  for (const auto& entry : std::filesystem::directory_iterator(MenusDir()))
+    std::filesystem::remove(entry.path());
   std::set<std::string> names;
   for (const auto& f : Call("get_foods")) names.insert(f["display_name"].get<std::string>());
   EXPECT_EQ(names, (std::set<std::string>{"Aplle", "Pear"}));
@@ -188,7 +190,8 @@ TEST_F(CatalogueOpsTest, FilesChangedByHandAreSeenByTheNextCall) {
 
 TEST_F(CatalogueOpsTest, MenusFollowAFoodAddedByHandAfterTheFoodsWereListed) {
   // The menu uses food 77 before any file holds it: its snapshot has no such food.
-  Call("save_menu", {json{{"name", "Day"}, {"meals", {{"mtLunch", {{{"food_id", "77"}, {"quantity", 200}}}}}}}, "", true});
+  Call("save_menu",
+       {json{{"name", "Day"}, {"meals", {{"mtLunch", {{{"food_id", "77"}, {"quantity", 200}}}}}}}, "", true});
   ASSERT_EQ(Call("get_menus")[0]["totals"]["kcal"], 0.0);
   ASSERT_TRUE(WriteFileAtomic((FoodsDir() / "Pear_77.xml").string(),
                               "<Food><Id>77</Id><Name.EN>Pear</Name.EN><Kcal>50</Kcal></Food>"));

@@ -14,8 +14,8 @@
 
 #include <fmt/format.h>
 
-#include "base/log.h"
 #include "app/throw_trace.h"
+#include "base/log.h"
 
 namespace corvane::app {
 namespace {

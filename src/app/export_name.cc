@@ -1,8 +1,8 @@
 // The file name proposed when a menu is exported.
 #include "app/export_name.h"
 
-#include "base/trim.h"
 #include "base/text.h"
+#include "base/trim.h"
 
 namespace corvane::app {
 

@@ -3,8 +3,8 @@
 #include "app/bridge.h"
 #include "app/export_name.h"
 #include "base/fileio.h"
-#include "export/menu_text.h"
 #include "base/text.h"
+#include "export/menu_text.h"
 
 namespace corvane::app {
 

@@ -6,10 +6,10 @@
 
 #include "app/api_result.h"
 #include "app/bridge.h"
-#include "base/log.h"
 #include "app/meta.h"
 #include "app/settings_values.h"
 #include "base/json_value.h"
+#include "base/log.h"
 #include "base/text.h"
 #include "i18n/catalog.h"
 #include "nations/nations.h"

@@ -9,10 +9,10 @@
 #include <fmt/format.h>
 
 #include "app/crash.h"
-#include "base/log.h"
 #include "apppaths/data_folder_lock.h"
 #include "apppaths/paths.h"
 #include "apppaths/prepare.h"
+#include "base/log.h"
 #include "base/quote.h"
 #include "cmdhelp/command.h"
 

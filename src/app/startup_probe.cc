@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/log.h"
 #include "app/startup.h"
+#include "base/log.h"
 
 namespace corvane::probe {
 
@@ -44,8 +44,7 @@ int main(int argc, char** argv) {
       std::vector<std::thread> threads;
       for (int t = 0; t < 8; ++t) {
         threads.emplace_back([t] {
-          for (int i = 0; i < 500; ++i)
-            LogStartupf("thread %d entry %d %s", t, i, std::string(100, 'x'));
+          for (int i = 0; i < 500; ++i) LogStartupf("thread %d entry %d %s", t, i, std::string(100, 'x'));
         });
       }
       for (auto& t : threads) t.join();

@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "base/log.h"
 #include "apppaths/paths.h"
 #include "base/fileio.h"
+#include "base/log.h"
 
 namespace corvane::apppaths {
 namespace {
@@ -172,8 +172,7 @@ Result<void> MigrateLegacy(const std::string& appDir, const std::string& dataDir
   std::error_code ec;
   fs::remove(data / kInProgress, ec);
   // Harmless when left behind: the marker written above already ends every later migration.
-  if (ec)
-    LogStartup(fmt::format("migrate: {} not removed: {}", (data / kInProgress).string(), ec.message()));
+  if (ec) LogStartup(fmt::format("migrate: {} not removed: {}", (data / kInProgress).string(), ec.message()));
   return {};
 }
 

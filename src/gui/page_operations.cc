@@ -1,8 +1,8 @@
 // The operations bound into the page: the bridge's script API, plus test operations under automation.
 #include "gui/page_operations.h"
 
-#include "base/log.h"
 #include "app/script_api.h"
+#include "base/log.h"
 #include "gui/automation_operations.h"
 
 namespace corvane::gui {

@@ -12,10 +12,10 @@
 #include <fmt/format.h>
 
 #include "app/bridge.h"
-#include "base/log.h"
 #include "app/meta.h"
 #include "apppaths/paths.h"
 #include "apppaths/prepare.h"
+#include "base/log.h"
 #include "gui/cleanups.h"
 #include "gui/init_script.h"
 #include "gui/main_window.h"

@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "base/log.h"
 #include "app/meta.h"
 #include "app/prereq.h"
 #include "apppaths/paths.h"
+#include "base/log.h"
 #include "splash/host_window.h"
 #include "splash/splash_screen.h"
 #include "splash/window_ops.h"

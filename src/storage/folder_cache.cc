@@ -44,7 +44,8 @@ Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatF
     errno = 0;
     const dirent* entry = ::readdir(folder.get());
     if (entry == nullptr) {
-      if (errno != 0) return Fail(SystemError("read folder", dir, std::error_code(errno, std::generic_category())));
+      if (errno != 0)
+        return Fail(SystemError("read folder", dir, std::error_code(errno, std::generic_category())));
       break;
     }
     std::string name = entry->d_name;
@@ -53,11 +54,12 @@ Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatF
     std::optional<struct stat> st;
     if (statFn) {
       st = statFn(path);
-    } else if (struct stat own {}; ::fstatat(::dirfd(folder.get()), entry->d_name, &own, 0) == 0) {
+    } else if (struct stat own{}; ::fstatat(::dirfd(folder.get()), entry->d_name, &own, 0) == 0) {
       st = own;  // relative to the open folder: one name to look up, not the whole path
     }
     if (st && !S_ISREG(st->st_mode)) continue;
-    files.push_back(ListedFile{std::move(path), std::move(name), st ? std::optional(stampOf(*st)) : std::nullopt});
+    files.push_back(
+        ListedFile{std::move(path), std::move(name), st ? std::optional(stampOf(*st)) : std::nullopt});
   }
   return files;
 }

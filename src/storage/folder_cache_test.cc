@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "base/fileio.h"
-#include "storage/food_files.h"
 #include "base/temp_dir_for_test.h"
+#include "storage/food_files.h"
 
 namespace corvane::storage {
 namespace {

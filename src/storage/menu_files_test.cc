@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "base/fileio.h"
+#include "base/temp_dir_for_test.h"
 #include "storage/file_names.h"
 #include "storage/food_files.h"
-#include "base/temp_dir_for_test.h"
 
 namespace corvane::storage {
 namespace {
