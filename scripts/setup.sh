@@ -8,7 +8,7 @@ DEB_PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libfmt-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev libssl-dev libarchive-dev libcpp-httplib-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth webkit2gtk-driver xdotool
   python3 iso-codes
   # The fuzz targets: clang 16 (the first of Debian 12's that builds our std::expected code) and its

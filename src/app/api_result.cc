@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "storage/folder_cache.h"
+
 namespace corvane::app {
 
 std::string APIError(std::string_view key, const std::map<std::string, std::string>& params) {
@@ -32,8 +34,19 @@ std::string RefusalError(models::Refusal refusal) {
       return APIError(errkey::kInvalidNumber);
     case Refusal::kQuantityTooLarge:
       return APIError(errkey::kQuantityTooLarge, {{"max", std::to_string(models::kMaxQuantityGrams)}});
+    case Refusal::kInvalidDate:
+      return APIError(errkey::kInvalidDate);
+    case Refusal::kInvalidMenuLine:
+      return APIError(errkey::kInvalidMenuLine);
   }
   return "";
+}
+
+std::string SaveError(const Error& error) {
+  if (error.code == std::errc::file_too_large) {
+    return APIError(errkey::kFileTooLarge, {{"max", std::to_string(storage::kMaxDataFileBytes >> 20)}});
+  }
+  return GenericError(error.message);
 }
 
 }  // namespace corvane::app

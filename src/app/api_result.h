@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "models/limits.h"
 
 namespace corvane::app {
@@ -28,6 +29,10 @@ inline constexpr std::string_view kNameTooLong = "name_too_long";    // {max}
 inline constexpr std::string_view kNotesTooLong = "notes_too_long";  // {max}
 inline constexpr std::string_view kInvalidNumber = "invalid_number";
 inline constexpr std::string_view kQuantityTooLarge = "quantity_too_large";  // {max}
+inline constexpr std::string_view kMenuNameTaken = "menu_name_taken";        // {name}: the menu that has it
+inline constexpr std::string_view kInvalidDate = "invalid_date";
+inline constexpr std::string_view kInvalidMenuLine = "invalid_menu_line";
+inline constexpr std::string_view kFileTooLarge = "file_too_large";  // {max}: megabytes
 inline constexpr std::string_view kGeneric = "generic";
 }  // namespace errkey
 
@@ -37,6 +42,10 @@ std::string RefusalError(models::Refusal refusal);
 // "ERROR:<key>" without parameters, else "ERROR:<key>:" and the parameters as compact JSON
 // (members in sorted key order, text escaped as JSON requires).
 std::string APIError(std::string_view key, const std::map<std::string, std::string>& params = {});
+
+// The error of a failed write of a food or menu file: `file_too_large` when the file would be larger
+// than a data file may be (so it could not be read back), else `generic` with the message.
+std::string SaveError(const Error& error);
 
 // The `generic` error carrying a failure's message as "detail".
 std::string GenericError(std::string_view detail);

@@ -53,6 +53,10 @@ std::string Bridge::SaveFood(const json* object, const std::string& editedId) {
   if (!edited.empty()) {
     food.Id = edited;
     taken.erase(edited);
+    // The page shows only the nations the catalogue knows; the codes it could not show stay.
+    for (const auto& f : foods_) {
+      if (f.Id == edited) food.OtherNationCodes = f.OtherNationCodes;
+    }
   }
   std::string candidate = text::TrimSpace(food.Id);
   // A new food, or one naming an identifier already taken, gets a free one instead of overwriting.
@@ -60,7 +64,7 @@ std::string Bridge::SaveFood(const json* object, const std::string& editedId) {
     food.Id = models::NextUniqueFoodID(candidate.empty() ? models::NewFoodID() : candidate, taken);
   }
   // The lists follow at the next call: every operation looks at the folders first.
-  if (auto saved = store_->SaveFoodItem(food, lang); !saved) return GenericError(saved.error().message);
+  if (auto saved = store_->SaveFoodItem(food, lang); !saved) return SaveError(saved.error());
   return food.Id;
 }
 

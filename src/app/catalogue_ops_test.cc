@@ -93,6 +93,35 @@ TEST_F(CatalogueOpsTest, EditingKeepsTheEditedIdentifierWhateverTheObjectSays) {
   }
 }
 
+// Codes the nations catalogue does not know are not shown to the page, and an edit keeps them.
+TEST_F(CatalogueOpsTest, AnEditKeepsNationCodesTheCatalogueDoesNotKnow) {
+  ASSERT_TRUE(std::filesystem::create_directories(FoodsDir()));
+  ASSERT_TRUE(WriteFileAtomic((FoodsDir() / "Chapati_7.xml").string(),
+                              "<Food><Id>7</Id><Name.EN>Chapati</Name.EN><Kcal>300</Kcal><Nations>"
+                              "<NationCode>356</NationCode><NationCode>999</NationCode>"
+                              "<NationCode>0001</NationCode></Nations></Food>"));
+  json chapati = Call("get_foods")[0];
+  ASSERT_EQ(chapati["nation_codes"], json({"356"}));
+  chapati["kcal"] = 297;
+  ASSERT_EQ(Call("save_food", {chapati, "7"}), "7");
+  // The nation codes of the file, in file order.
+  auto fileCodes = [&] {
+    std::string file = ReadFile((FoodsDir() / "Chapati_7.xml").string()).value_or("");
+    std::vector<std::string> codes;
+    static const std::regex code("<NationCode>([^<]*)</NationCode>");
+    for (std::sregex_iterator it(file.begin(), file.end(), code), end; it != end; ++it)
+      codes.push_back((*it)[1]);
+    return codes;
+  };
+  EXPECT_EQ(fileCodes(), (std::vector<std::string>{"001", "356", "999"}));
+  EXPECT_EQ(Call("get_foods")[0]["kcal"], 297);
+
+  chapati["nation_codes"] = json::array();  // the user cleared the nations shown
+  ASSERT_EQ(Call("save_food", {chapati, "7"}), "7");
+  EXPECT_EQ(fileCodes(), (std::vector<std::string>{"001", "999"}));
+  EXPECT_EQ(Call("get_foods")[0]["nation_codes"], nullptr);
+}
+
 TEST_F(CatalogueOpsTest, DeleteFood) {
   EXPECT_EQ(Call("delete_food", {"  "}), "ERROR:name_required_short");
   std::string id = Call("save_food", {Food("Apple"), ""});

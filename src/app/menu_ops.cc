@@ -1,13 +1,12 @@
 // The bridge's menu operations: listing with totals, fetching, saving, renaming, deleting, realigning.
-#include <filesystem>
 #include <unordered_map>
 
 #include "app/api_result.h"
 #include "app/bridge.h"
 #include "app/menu_totals.h"
-#include "apppaths/paths.h"
 #include "base/text.h"
-#include "storage/file_names.h"
+#include "models/limits.h"
+#include "models/name_key.h"
 #include "storage/menu_files.h"
 
 namespace corvane::app {
@@ -35,8 +34,11 @@ json Bridge::GetMenu(const std::string& name) {
 }
 
 std::string Bridge::SaveMenu(const json* object, const std::string& editedName, bool isNew) {
-  models::Menu menu = models::MenuFromDict(object != nullptr ? *object : json::object(), nations_);
+  const json& dict = object != nullptr ? *object : json::object();
+  models::Menu menu = models::MenuFromDict(dict, nations_);
   if (text::TrimSpace(menu.Name).empty()) return APIError(errkey::kMenuNameRequired);
+  if (auto refused = models::CheckMenuDict(dict); refused != models::Refusal::kNone)
+    return RefusalError(refused);
   if (auto refused = models::CheckMenu(menu); refused != models::Refusal::kNone) return RefusalError(refused);
 
   std::lock_guard lock(mu_);
@@ -57,9 +59,16 @@ std::string Bridge::SaveMenu(const json* object, const std::string& editedName, 
     auto unique = store_->UniqueMenuName(menu.Name);
     if (!unique) return GenericError(unique.error().message);
     menu.Name = *unique;
+  } else {
+    // A menu saved under its own name, or renamed, never takes the name of another menu (the same
+    // name in another letter case or Unicode form included): the page asks first and deletes it.
+    for (const auto& other : menus_) {
+      if (other.Name != edited && models::SameName(other.Name, menu.Name))
+        return APIError(errkey::kMenuNameTaken, {{"name", other.Name}});
+    }
   }
   // The menu is written before the files of an old name go, so a failed write loses nothing.
-  if (auto saved = store_->SaveMenu(menu); !saved) return GenericError(saved.error().message);
+  if (auto saved = store_->SaveMenu(menu); !saved) return SaveError(saved.error());
   if (!isNew && edited != menu.Name) {
     if (auto removed = removeRenamedMenuLocked(edited, menu.Name); !removed) {
       return GenericError(removed.error().message);
@@ -73,31 +82,35 @@ std::string Bridge::DeleteMenu(const std::string& name) {
   std::string trimmed = text::TrimSpace(name);
   if (trimmed.empty()) return APIError(errkey::kNameRequiredShort);
   std::lock_guard lock(mu_);
-  if (auto deleted = store_->DeleteMenu(trimmed); !deleted) return GenericError(deleted.error().message);
+  if (auto loaded = refreshLocked(); !loaded) return GenericError(loaded.error().message);
+  // The menu of exactly that name; else the one menu of the same name in another letter case or
+  // Unicode form. Twins left by older versions are never deleted together.
+  std::string target;
+  for (const auto& menu : menus_) {
+    if (menu.Name == trimmed) target = menu.Name;
+  }
+  if (target.empty()) {
+    int same = 0;
+    for (const auto& menu : menus_) {
+      if (models::SameName(menu.Name, trimmed)) ++same, target = menu.Name;
+    }
+    if (same != 1) return APIError(errkey::kMenuNotFound, {{"name", trimmed}});
+  }
+  if (auto deleted = store_->DeleteMenu(target); !deleted) {
+    if (deleted.error().IsNotFound()) return APIError(errkey::kMenuNotFound, {{"name", trimmed}});
+    return GenericError(deleted.error().message);
+  }
   if (auto loaded = refreshLocked(); !loaded) return GenericError(loaded.error().message);
   return std::string(kResultOK);
 }
 
 Result<void> Bridge::removeRenamedMenuLocked(const std::string& oldName, const std::string& newName) {
-  if (!text::EqualFold(text::TrimSpace(oldName), text::TrimSpace(newName)))
-    return store_->DeleteMenu(oldName);
-
-  // The names are equal regardless of letter case, so the store's delete by name would also take the
-  // file just written. Remove the other files holding the old name here instead. Every menu write of
-  // this program runs under the bridge guard, which the caller holds.
-  auto dir = apppaths::MenusDir();
-  if (!dir) return Fail(dir.error());
-  namespace fs = std::filesystem;
-  const fs::path keep = fs::path(*dir) / storage::EntityFileBaseName(newName);
-  const std::string wanted = text::TrimSpace(oldName);
-  std::error_code ec;
-  for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& path = it->path();
-    if (it->is_directory(ec) || path == keep || text::ToLower(path.extension().string()) != ".xml") continue;
-    auto shown = storage::peekMenuDisplayName(path.string(), nations_);
-    if (shown && text::EqualFold(text::TrimSpace(*shown), wanted)) fs::remove(path, ec);
-  }
-  return {};
+  // The store removes only files holding exactly the old name, so the file just written under the
+  // new name (even one differing only in letter case) stays.
+  if (text::TrimSpace(oldName) == text::TrimSpace(newName)) return {};
+  auto removed = store_->DeleteMenu(oldName);
+  if (!removed && removed.error().IsNotFound()) return {};  // already gone: nothing to do
+  return removed;
 }
 
 json Bridge::RealignMenuFoods(const std::string& name) {

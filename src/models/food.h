@@ -27,6 +27,9 @@ struct FoodItem {
   std::int64_t DefaultQuantity = 0;  // grams proposed when the food joins a meal
   std::string Notes{};
   std::vector<std::string> NationCodes{};  // three-digit ISO 3166-1 codes, ascending; empty = everywhere
+  // Numeric codes a food file holds that the nations catalogue in use does not know (a Nations.json
+  // listing fewer nations): never shown or edited, written back as read so a save does not drop them.
+  std::vector<std::string> OtherNationCodes{};
 
   bool operator==(const FoodItem&) const = default;
 };

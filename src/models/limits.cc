@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "base/json_value.h"
 #include "base/text.h"
+#include "models/convert.h"
 
 namespace corvane::models {
 namespace {
@@ -29,6 +31,25 @@ Refusal CheckFood(const FoodItem& food) {
     if (!std::isfinite(v) || v < 0) return Refusal::kInvalidNumber;
   }
   return checkQuantity(food.DefaultQuantity);
+}
+
+Refusal CheckMenuDict(const nlohmann::json& obj) {
+  if (const auto& date = JsonMember(obj, "date"); !text::TrimSpace(AsText(date)).empty()) {
+    if (!tryParseMenuDate(AsText(date))) return Refusal::kInvalidDate;
+  }
+  const auto& meals = JsonMember(obj, "meals");
+  if (!meals.is_object()) return Refusal::kNone;  // no meals: an empty menu
+  for (const auto& [meal, lines] : meals.items()) {
+    if (MealLabel(meal).empty() || !(lines.is_array() || lines.is_null())) return Refusal::kInvalidMenuLine;
+    if (lines.is_null()) continue;
+    for (const auto& line : lines) {
+      if (!line.is_object() || text::TrimSpace(AsText(JsonMember(line, "food_id"))).empty())
+        return Refusal::kInvalidMenuLine;
+      const auto& quantity = JsonMember(line, "quantity");
+      if (!quantity.is_null() && !QuantityFromDict(quantity)) return Refusal::kInvalidNumber;
+    }
+  }
+  return Refusal::kNone;
 }
 
 Refusal CheckMenu(const Menu& menu) {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <nlohmann/json.hpp>
+
 #include "models/food.h"
 #include "models/menu.h"
 
@@ -21,10 +23,17 @@ enum class Refusal {
   kNotesTooLong,      // notes longer than kMaxNotesChars characters
   kInvalidNumber,     // a nutrition value or quantity below zero or not finite
   kQuantityTooLarge,  // a quantity above kMaxQuantityGrams
+  kInvalidDate,       // a menu date that is no calendar date
+  kInvalidMenuLine,   // a menu line of an unknown meal, without a food id, or not a line at all
 };
 
 // The names, brand, notes, nutrition values and default quantity of a food.
 Refusal CheckFood(const FoodItem& food);
+
+// What reading a menu's page object would lose or guess: a date given but no date ("soon",
+// 2026-02-30), lines of an unknown meal or without a food id, a quantity given but no number. An
+// absent or empty date (today) and an absent quantity (100 g) are fine.
+Refusal CheckMenuDict(const nlohmann::json& obj);
 
 // The name of a menu and the quantities of its lines (its snapshot foods come from the catalogue
 // and are not checked again).

@@ -1,13 +1,16 @@
 // The daily menu: snapshot upkeep, the page object and menu dates.
 #include "models/menu.h"
 
+#include <cmath>
 #include <ctime>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "base/json_value.h"
+#include "base/number_text.h"
 #include "base/text.h"
 #include "models/clean_name.h"
 #include "models/convert.h"
@@ -154,7 +157,8 @@ Menu MenuFromDict(const nlohmann::json& obj, const nations::Catalog& nations) {
       auto& list = m.Meals[std::string(t.code)];
       for (const auto& line : lines) {
         if (!line.is_object()) continue;
-        list.push_back({AsText(JsonMember(line, "food_id")), AsInt(JsonMember(line, "quantity"), 100)});
+        list.push_back({AsText(JsonMember(line, "food_id")),
+                        QuantityFromDict(JsonMember(line, "quantity")).value_or(100)});
       }
     }
   }
@@ -185,12 +189,28 @@ int RealignFoodsFromCatalog(Menu* menu, const std::vector<FoodItem>& catalog) {
   return count;
 }
 
-year_month_day parseMenuDate(std::string_view text) {
+std::optional<year_month_day> tryParseMenuDate(std::string_view text) {
   const std::string s = text::TrimSpace(text);
-  if (auto d = TryLayout(s, '-', /*yearFirst=*/true, false)) return *d;
-  if (auto d = TryLayout(s, '/', false, /*dayFirst=*/true)) return *d;
-  if (auto d = TryLayout(s, '/', false, /*dayFirst=*/false)) return *d;
-  return Today();
+  if (auto d = TryLayout(s, '-', /*yearFirst=*/true, false)) return d;
+  if (auto d = TryLayout(s, '/', false, /*dayFirst=*/true)) return d;
+  return TryLayout(s, '/', false, /*dayFirst=*/false);
+}
+
+year_month_day parseMenuDate(std::string_view text) { return tryParseMenuDate(text).value_or(Today()); }
+
+std::optional<std::int64_t> QuantityFromDict(const nlohmann::json& value) {
+  std::optional<double> grams;
+  if (value.is_number()) {
+    grams = value.get<double>();
+  } else if (value.is_string()) {
+    grams =
+        text::ParseFloatText(text::TrimSpace(value.get_ref<const std::string&>()), /*allowSpecial=*/false);
+  }
+  if (!grams || !std::isfinite(*grams)) return std::nullopt;
+  constexpr double kBeyond = 9.0e18;  // below the largest int64, far above any limit
+  if (*grams >= kBeyond) return std::numeric_limits<std::int64_t>::max();
+  if (*grams <= -kBeyond) return std::numeric_limits<std::int64_t>::min();
+  return std::llround(*grams);
 }
 
 std::string FormatISODate(year_month_day d) {

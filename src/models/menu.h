@@ -90,8 +90,9 @@ void PruneFoods(Menu& menu);
 // The menu object exchanged with the page. Prunes the snapshot first, so it changes `menu`.
 nlohmann::json ToDict(Menu& menu);
 
-// A new menu from a page object, read tolerantly (snapshot foods as FoodItemFromDict reads them).
-// Never fails.
+// A new menu from a page object, read tolerantly (snapshot foods as FoodItemFromDict reads them;
+// quantities as QuantityFromDict reads them, 100 g where none reads). Never fails; CheckMenuDict
+// (models/limits.h) says first whether the object holds anything this would lose.
 Menu MenuFromDict(const nlohmann::json& obj, const nations::Catalog& nations);
 
 // Replaces each snapshot food by the catalogue's version of the same Id; returns how many were
@@ -101,6 +102,13 @@ int RealignFoodsFromCatalog(Menu* menu, const std::vector<FoodItem>& catalog);
 // The date of a text "2024-06-30", "30/06/2024" or "06/30/2024" (day first when both slash forms
 // fit); today when none reads.
 std::chrono::year_month_day parseMenuDate(std::string_view text);
+// The same, nothing when no form reads (a blank text, "soon", 2026-02-30).
+std::optional<std::chrono::year_month_day> tryParseMenuDate(std::string_view text);
+
+// A line's quantity from the page in whole grams: a number or numeric text, rounded to the nearest
+// gram ("150.5" gives 151); nothing for null, other kinds, other text and values that are not finite.
+// Values beyond 64 bits are clamped, so the limits still refuse them.
+std::optional<std::int64_t> QuantityFromDict(const nlohmann::json& value);
 
 // "2024-06-30" and "30/06/2024".
 std::string FormatISODate(std::chrono::year_month_day d);

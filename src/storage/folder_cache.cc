@@ -8,6 +8,8 @@
 #include <memory>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "base/fileio.h"
 #include "base/text.h"
 
@@ -31,6 +33,15 @@ FileStamp stampOf(const struct stat& st) {
 }  // namespace
 
 Result<std::string> ReadDataFile(const std::string& path) { return ReadRegularFile(path, kMaxDataFileBytes); }
+
+Result<void> WriteDataFile(const std::string& path, std::string_view content) {
+  if (content.size() > kMaxDataFileBytes) {
+    return Fail(Error(fmt::format("write {}: {} bytes is more than the {} a data file may hold", path,
+                                  content.size(), kMaxDataFileBytes),
+                      std::make_error_code(std::errc::file_too_large)));
+  }
+  return WriteFileAtomic(path, content, 0644);
+}
 
 Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatFn& statFn) {
   std::vector<ListedFile> files;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -44,6 +45,11 @@ inline constexpr std::size_t kMaxDataFileBytes = 8 << 20;
 // Reads a data file by path: only a regular file of at most kMaxDataFileBytes; a FIFO or device
 // under a data file's name fails at once (see ReadRegularFile).
 Result<std::string> ReadDataFile(const std::string& path);
+
+// Replaces a data file atomically (WriteFileAtomic, mode 0644), refusing content that ReadDataFile
+// would refuse to read back: larger than kMaxDataFileBytes fails with std::errc::file_too_large and
+// leaves the file as it was.
+Result<void> WriteDataFile(const std::string& path, std::string_view content);
 
 // Which files a load reads: a fresh listing of the folder, or the files the last look at it found
 // (for a load right after that look, under the same lock).
@@ -109,7 +115,8 @@ class FolderCache {
     {
       std::lock_guard lock(mu_);
       if (auto found = folders_.find(dir); found != folders_.end()) {
-        for (const auto& [file, slot] : found->second.listing) visit(file, slot->value ? &*slot->value : nullptr);
+        for (const auto& [file, slot] : found->second.listing)
+          visit(file, slot->value ? &*slot->value : nullptr);
         return {};
       }
     }
@@ -138,7 +145,7 @@ class FolderCache {
   struct Folder {
     std::unordered_map<std::string, Slot> slots;
     std::vector<std::pair<ListedFile, Slot*>> listing;  // the last visit's files, in listing order
-    std::uint64_t round = 0;  // counts the visits
+    std::uint64_t round = 0;                            // counts the visits
   };
   StatFn stat_;
   mutable std::mutex mu_;

@@ -81,7 +81,11 @@ void writeFoodElement(std::string& buf, int depth, const FoodItem& food, const n
   for (const auto& f : models::kFoodFlags) writeTextElem(buf, f.tag, formatBool(food.*(f.field)), d);
   writeTextElem(buf, "DefaultQuantity", formatInt(food.DefaultQuantity), d);
   writeTextElem(buf, "Notes", food.Notes, d);
-  const auto codes = nations.NormalizeNationCodes(food.NationCodes);
+  auto codes = nations.NormalizeNationCodes(food.NationCodes);
+  for (const auto& c : food.OtherNationCodes) {
+    if (!nations.HasCode(c) && std::find(codes.begin(), codes.end(), c) == codes.end()) codes.push_back(c);
+  }
+  std::sort(codes.begin(), codes.end());
   if (!codes.empty()) {
     writeTagLine(buf, "Nations", d, false);
     for (const auto& c : codes) writeTextElem(buf, "NationCode", c, d + 1);
@@ -102,8 +106,14 @@ FoodItem readFoodNode(const xmlNode& node, const nations::Catalog& nations) {
   if (const xmlNode* list = node.Child("Nations")) {
     for (const auto& c : list->Children) {
       if (c.Tag != "NationCode") continue;
-      std::string code = nations.NormalizeNationCode(text::TrimSpace(c.Text));
-      if (!code.empty()) f.NationCodes.push_back(std::move(code));
+      const std::string value = text::TrimSpace(c.Text);
+      if (std::string code = nations.NormalizeNationCode(value); !code.empty()) {
+        f.NationCodes.push_back(std::move(code));
+      } else if (std::string other = nations::formatNumericCode(value);
+                 !other.empty() && std::find(f.OtherNationCodes.begin(), f.OtherNationCodes.end(), other) ==
+                                       f.OtherNationCodes.end()) {
+        f.OtherNationCodes.push_back(std::move(other));
+      }
     }
   }
   return f;
@@ -173,7 +183,7 @@ Result<void> SaveFoodItemToDir(const std::string& dir, const FoodItem& food, con
   const std::string base = FoodFileBaseName(models::LocalizedName(food, language), id);
   const fs::path target = fs::path(dir) / base;
   // The new file is in place before any older file of the id goes, so a failed write loses nothing.
-  if (auto w = WriteFileAtomic(target.string(), content, 0644); !w) return w;
+  if (auto w = WriteDataFile(target.string(), content); !w) return w;
   (void)removeFoodFiles(dir, id, base, nations);  // a listing failure here leaves only stale duplicates
   return {};
 }

@@ -102,9 +102,28 @@ TEST(FoodFilesTest, ReaderDefaultsAndNationCodes) {
   EXPECT_EQ(f.Brand, "");
   EXPECT_EQ(f.DefaultQuantity, 100);
   EXPECT_EQ(f.NationCodes, std::vector<std::string>{"380"});
+  EXPECT_EQ(f.OtherNationCodes, std::vector<std::string>{"999"}) << "kept, for writing back";
   EXPECT_EQ(readFoodNode(*parseXMLRoot("<Food><DefaultQuantity>150.5</DefaultQuantity></Food>"), kNations)
                 .DefaultQuantity,
             100);
+}
+
+// A Nations.json listing fewer nations than a food names: the codes it does not know are read aside
+// and written back, so rewriting the food keeps all of them.
+TEST(FoodFilesTest, CodesTheCatalogueDoesNotKnowAreWrittenBack) {
+  const nations::Catalog few = nations::BuildCatalog(
+      R"([{"code": "380", "alpha2": "IT", "name": "Italy"}, {"code": "356", "alpha2": "IN", "name": "India"}])");
+  auto root = parseXMLRoot(
+      "<Food><Id>7</Id><Name.EN>Chapati</Name.EN><Nations><NationCode>586</NationCode>"
+      "<NationCode>050</NationCode><NationCode>356</NationCode><NationCode>524</NationCode></Nations></"
+      "Food>");
+  ASSERT_TRUE(root.has_value());
+  FoodItem chapati = readFoodNode(*root, few);
+  EXPECT_EQ(chapati.NationCodes, std::vector<std::string>{"356"});
+  chapati.Kcal = 297;
+  chapati.NationCodes.push_back("380");
+  FoodItem back = readFoodNode(*parseXMLRoot(FoodFileContent(chapati, few)), kNations);
+  EXPECT_EQ(back.NationCodes, (std::vector<std::string>{"050", "356", "380", "524", "586"}));
 }
 
 TEST(FoodFilesTest, LoadSkipsBadFilesAndSorts) {

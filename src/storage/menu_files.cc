@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include <fmt/format.h>
@@ -10,6 +11,8 @@
 #include "base/fileio.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "models/limits.h"
+#include "models/name_key.h"
 #include "storage/file_names.h"
 #include "storage/folder_cache.h"
 #include "storage/food_files.h"
@@ -30,17 +33,6 @@ std::string Stem(const std::string& path) {
   return text::ValidUTF8(name);
 }
 std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
-
-// The legacy file name "<trimmed name>.xml", or "" when the name could reach outside the folder or
-// is not a plain file name (empty, separators, control characters).
-std::string LegacyFileName(const std::string& name) {
-  const std::string trimmed = text::TrimSpace(name);
-  if (trimmed.empty()) return "";
-  for (unsigned char c : trimmed) {
-    if (c == '/' || c == '\\' || c < 32 || c == 127) return "";
-  }
-  return trimmed + ".xml";
-}
 
 // A menu file as read, before its lines meet a catalogue: what the display name is (when the file is
 // readable XML) and, when it is a usable menu, its name, date, snapshot and lines in file order.
@@ -159,6 +151,34 @@ FolderCache<menuFileInfo>::ParseFn parserWith(const nations::Catalog& nations) {
   };
 }
 
+// The name each menu file of `dir` holds (trimmed; the file's stem when it holds none), by path.
+// Files that are no readable menu are left out: they never stand in for a menu.
+Result<std::map<std::string, std::string>> storedNames(const std::string& dir,
+                                                       const nations::Catalog& nations) {
+  std::map<std::string, std::string> names;
+  auto listed =
+      menuCache().Visit(dir, parserWith(nations), [&](const ListedFile& file, const menuFileInfo* info) {
+        if (info && info->menu) names.emplace(file.path, text::TrimSpace(info->menu->menu.Name));
+      });
+  if (!listed) return Fail(listed.error());
+  return names;
+}
+
+// The first `n` code points of `s` (all of it when shorter).
+std::string firstCodePoints(std::string_view s, std::size_t n) {
+  std::size_t pos = 0;
+  for (; n > 0 && pos < s.size(); --n) pos += text::DecodeCodePoint(s, pos).size;
+  return std::string(s.substr(0, pos));
+}
+
+// Every removal of a menu file goes through here. A file already gone is no failure.
+Result<void> removeMenuFile(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return Fail(SystemError("remove", path.string(), ec));
+  return {};
+}
+
 }  // namespace
 
 std::string MenuFileContent(const Menu& menu, const nations::Catalog& nations) {
@@ -222,14 +242,24 @@ std::uint64_t MenuFilesChanges() { return menuCache().Changes(); }
 Result<void> SaveMenuToDir(const std::string& dir, Menu& menu, const nations::Catalog& nations) {
   models::PruneFoods(menu);
   const std::string content = MenuFileContent(menu, nations);
-  const fs::path target = fs::path(dir) / EntityFileBaseName(menu.Name);
-  if (auto w = WriteFileAtomic(target.string(), content, 0644); !w) return w;
-  if (std::string legacy = LegacyFileName(menu.Name); !legacy.empty()) {
-    const fs::path legacyPath = fs::path(dir) / legacy;
-    if (legacyPath.lexically_normal() != target.lexically_normal()) {
-      std::error_code ec;
-      fs::remove(legacyPath, ec);
-    }
+  const std::string name = text::TrimSpace(menu.Name);
+  auto names = storedNames(dir, nations);
+  if (!names) return Fail(names.error());
+  // The menu's own file name, or on a clash with a file that holds another menu (or no readable
+  // menu, or is no regular file) the next free one.
+  const std::string base = EntityFileBaseName(name);
+  const std::string stem = base.substr(0, base.size() - 4);
+  fs::path target;
+  for (int n = 1;; ++n) {
+    target = fs::path(dir) / (n == 1 ? base : fmt::format("{}_{}.xml", stem, n));
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(target, ec))) break;
+    if (auto it = names->find(target.string()); it != names->end() && it->second == name) break;
+  }
+  if (auto w = WriteDataFile(target.string(), content); !w) return w;
+  // The menu's other files (a legacy "<name>.xml", a file of an older clash) would list it twice.
+  for (const auto& [path, stored] : *names) {
+    if (stored == name && path != target.string()) (void)removeMenuFile(path);
   }
   return {};
 }
@@ -238,22 +268,20 @@ Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name
                                  const nations::Catalog& nations) {
   const std::string trimmed = text::TrimSpace(name);
   if (trimmed.empty()) return {};
+  auto names = storedNames(dir, nations);
+  if (!names) return Fail(names.error());
+  bool found = false;
   std::optional<Error> failed;
-  auto remove = [&failed](const fs::path& path) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory && !failed)
-      failed = SystemError("remove", path.string(), ec);
-  };
-  remove(fs::path(dir) / EntityFileBaseName(trimmed));
-  if (std::string legacy = LegacyFileName(trimmed); !legacy.empty()) remove(fs::path(dir) / legacy);
-  std::vector<std::string> doomed;
-  (void)menuCache().Visit(dir, parserWith(nations), [&](const ListedFile& file, const menuFileInfo* info) {
-    if (info && info->shown && text::EqualFold(text::TrimSpace(*info->shown), trimmed))
-      doomed.push_back(file.path);
-  });
-  for (const auto& path : doomed) remove(path);
+  for (const auto& [path, stored] : *names) {
+    if (stored != trimmed) continue;
+    found = true;
+    if (auto removed = removeMenuFile(path); !removed && !failed) failed = removed.error();
+  }
   if (failed) return Fail(*failed);
+  if (!found) {
+    return Fail(Error(fmt::format("menu not found: {}", trimmed),
+                      std::make_error_code(std::errc::no_such_file_or_directory)));
+  }
   return {};
 }
 
@@ -265,7 +293,7 @@ Result<std::set<std::string>> listMenuDisplayNames(const std::string& dir, const
   std::set<std::string> names;
   auto listed = menuCache().Visit(dir, parserWith(nations), [&](const ListedFile&, const menuFileInfo* info) {
     if (!info || !info->shown) return;
-    std::string key = text::ToLower(text::TrimSpace(*info->shown));
+    std::string key = models::NameKey(*info->shown);
     if (!key.empty()) names.insert(std::move(key));
   });
   if (!listed) return Fail(listed.error());
@@ -277,8 +305,10 @@ Result<std::string> UniqueMenuNameInDir(const std::string& dir, const std::strin
   auto taken = listMenuDisplayNames(dir, nations);
   if (!taken) return Fail(taken.error());
   std::string candidate = wanted;
-  for (int n = 1; taken->contains(text::ToLower(text::TrimSpace(candidate))); ++n) {
-    candidate = fmt::format("{}_{}", wanted, n);
+  for (int n = 1; taken->contains(models::NameKey(candidate)); ++n) {
+    // The suffix replaces the end of a long name, so the free name stays within the name limit.
+    const std::string suffix = fmt::format("_{}", n);
+    candidate = firstCodePoints(wanted, models::kMaxNameChars - suffix.size()) + suffix;
   }
   return candidate;
 }

@@ -39,23 +39,28 @@ Result<void> ProbeMenusDir(const std::string& dir, const nations::Catalog& natio
 // Grows whenever a look at a menus folder found a file new, changed or gone (see FolderCache).
 std::uint64_t MenuFilesChanges();
 
-// Prunes the menu's snapshot (changing the caller's menu), writes its file atomically, and removes the
-// menu's legacy file "<name>.xml" when that is another file.
+// Prunes the menu's snapshot (changing the caller's menu) and writes its file atomically: the file
+// named for the menu, or when that holds another menu (two names cleaned to one file name), the next
+// free "<stem>_2.xml", ... Then removes the menu's other files (a legacy "<name>.xml", say): only
+// files whose stored name is exactly the menu's trimmed name. Content over kMaxDataFileBytes is
+// refused (std::errc::file_too_large) and nothing is written.
 Result<void> SaveMenuToDir(const std::string& dir, models::Menu& menu, const nations::Catalog& nations);
 
-// Removes the file of `name`, its legacy file, and every menu file whose stored name equals `name`
-// without regard to letter case. Fails when one of them exists but could not be removed (the others
-// are still tried); a blank name does nothing.
+// Removes every menu file whose stored name (its <Name>, else its file name's stem; trimmed) is
+// exactly the trimmed `name`; a file name alone never stands in for a menu. Fails with an error
+// whose IsNotFound() is true when no file holds the name, and when one of them could not be removed
+// (the others are still tried); a blank name does nothing.
 Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name,
                                  const nations::Catalog& nations);
 
 // The display name of a menu file: its trimmed <Name>, else the file name without extension.
 Result<std::string> peekMenuDisplayName(const std::string& path, const nations::Catalog& nations);
 
-// The lower-cased trimmed display names of the menu files in `dir`.
+// The name keys (models::NameKey) of the display names of the menu files in `dir`.
 Result<std::set<std::string>> listMenuDisplayNames(const std::string& dir, const nations::Catalog& nations);
 
-// `wanted` when no menu of `dir` has that name (in any letter case), else "wanted_1", "wanted_2", ...
+// `wanted` when no menu of `dir` has the same name (models::SameName), else "wanted_1", "wanted_2",
+// ..., with the end of `wanted` cut so the result stays within models::kMaxNameChars.
 Result<std::string> UniqueMenuNameInDir(const std::string& dir, const std::string& wanted,
                                         const nations::Catalog& nations);
 

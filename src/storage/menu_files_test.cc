@@ -210,7 +210,8 @@ TEST(MenuFilesTest, OnlyRegularFilesWithinTheSizeLimitAreRead) {
   ASSERT_EQ(menus->size(), 1u);
   EXPECT_EQ((*menus)[0].Name, "Alpha");
   EXPECT_EQ(*UniqueMenuNameInDir(d / "Menus", "Huge", kNations), "Huge");
-  EXPECT_TRUE(DeleteMenuFileInDir(d / "Menus", "x", kNations));
+  auto fifo = DeleteMenuFileInDir(d / "Menus", "x", kNations);
+  EXPECT_TRUE(!fifo && fifo.error().IsNotFound()) << "a pipe named x.xml is no menu named x";
   EXPECT_TRUE(LoadFoodsFromDir(d / "Foods", kNations)->empty());
   EXPECT_TRUE(DeleteFoodFileInDir(d / "Foods", "404", kNations));
 }
@@ -241,22 +242,27 @@ TEST(MenuFilesTest, SaveRemovesTheLegacyFileAndStaysInTheFolder) {
   EXPECT_TRUE(std::filesystem::exists(d / ("Menus/item_" + NameFingerprint("") + ".xml")));
 }
 
-TEST(MenuFilesTest, DeleteFindsFilesByContentInAnyLetterCase) {
+// A delete removes the files holding exactly the name, whatever their file names; files holding the
+// name in another letter case, and files named for it that hold another name, stay.
+TEST(MenuFilesTest, DeleteRemovesExactlyTheFilesHoldingTheName) {
   TempDir d;
   Menu m = models::NewMenu();
   m.Name = "Lunch";
   ASSERT_TRUE(SaveMenuToDir(d.path(), m, kNations));
-  d.Write("Lunch.xml", "<Menu><Name>Lunch</Name></Menu>");
-  d.Write("older-scheme.xml", "<Menu><Name> LUNCH </Name></Menu>");
-  d.Write("lunch_1.xml", "<Menu><Name>lunch_1</Name></Menu>");
-  d.Write("Dinner.xml", "<Menu><Name>Dinner</Name></Menu>");
+  d.Write("Lunch.xml", "<Menu><Date>30/06/2024</Date></Menu>");  // legacy: named by its stem
+  d.Write("older-scheme.xml", "<Menu><Name> Lunch </Name></Menu>");
+  d.Write("twin.xml", "<Menu><Name>LUNCH</Name></Menu>");
+  d.Write("Dinner.xml", "<Menu><Name>Lunch2</Name></Menu>");
   d.Write("broken.xml", "<Menu>");
 
   EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "  ", kNations));
-  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), " lunch ", kNations));
-  EXPECT_EQ(d.List(), "Dinner.xml broken.xml lunch_1.xml");
-  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Nobody", kNations));
-  EXPECT_EQ(d.List(), "Dinner.xml broken.xml lunch_1.xml");
+  EXPECT_TRUE(DeleteMenuFileInDir(d.path(), " Lunch ", kNations));
+  EXPECT_EQ(d.List(), "Dinner.xml broken.xml twin.xml");
+  for (const char* unknown : {"Lunch", "Dinner", "broken", "lunch"}) {
+    auto gone = DeleteMenuFileInDir(d.path(), unknown, kNations);
+    EXPECT_TRUE(!gone && gone.error().IsNotFound()) << unknown;
+  }
+  EXPECT_EQ(d.List(), "Dinner.xml broken.xml twin.xml");
 }
 
 TEST(MenuFilesTest, DeleteReportsAFileThatCouldNotBeRemoved) {
@@ -264,17 +270,42 @@ TEST(MenuFilesTest, DeleteReportsAFileThatCouldNotBeRemoved) {
   models::Menu lunch = models::NewMenu();
   lunch.Name = "Lunch";
   ASSERT_TRUE(SaveMenuToDir(d.path(), lunch, kNations));
-  d.Write("old.xml", "<Menu><Name>lunch</Name></Menu>");
+  d.Write("old.xml", "<Menu><Name>Lunch</Name></Menu>");
   const std::string before = d.List();
   {
     FrozenFolder frozen(d.path());
     if (!frozen.Frozen()) GTEST_SKIP() << "no way to keep files from being removed here";
-    EXPECT_FALSE(DeleteMenuFileInDir(d.path(), "Lunch", kNations).has_value());
-    EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Dinner", kNations)) << "nothing to remove is no failure";
+    auto failed = DeleteMenuFileInDir(d.path(), "Lunch", kNations);
+    EXPECT_TRUE(!failed && !failed.error().IsNotFound());
     EXPECT_EQ(d.List(), before);
   }
   EXPECT_TRUE(DeleteMenuFileInDir(d.path(), "Lunch", kNations));
   EXPECT_EQ(d.List(), "");
+}
+
+// The file named for a menu is replaced only when it holds that menu; a clash takes the next free
+// file name, and the menu's other files go once it has one file again.
+TEST(MenuFilesTest, SaveReplacesOnlyAFileHoldingTheMenu) {
+  TempDir d;
+  const std::string own = EntityFileBaseName("Lunch");
+  const std::string second = own.substr(0, own.size() - 4) + "_2.xml";
+  d.Write(own, "<Menu><Name>Dinner</Name></Menu>");  // another menu in Lunch's file
+  Menu lunch = models::NewMenu();
+  lunch.Name = "Lunch";
+  ASSERT_TRUE(SaveMenuToDir(d.path(), lunch, kNations));
+  ASSERT_TRUE(SaveMenuToDir(d.path(), lunch, kNations));  // again: into its own second file
+  EXPECT_EQ(*peekMenuDisplayName(d / own, kNations), "Dinner");
+  EXPECT_EQ(*peekMenuDisplayName(d / second, kNations), "Lunch");
+  EXPECT_EQ(d.List(), own + " " + second);
+
+  std::filesystem::remove(d / own);
+  ASSERT_TRUE(SaveMenuToDir(d.path(), lunch, kNations));
+  EXPECT_EQ(d.List(), own) << "back in its own file, the second one gone";
+
+  d.Write(own, "<Menu>");  // unreadable: kept, never overwritten
+  ASSERT_TRUE(SaveMenuToDir(d.path(), lunch, kNations));
+  EXPECT_EQ(*ReadFile(d / own), "<Menu>");
+  EXPECT_EQ(d.List(), own + " " + second);
 }
 
 TEST(MenuFilesTest, UniqueMenuName) {
@@ -286,7 +317,10 @@ TEST(MenuFilesTest, UniqueMenuName) {
     const char* wanted;
     const char* want;
   } cases[] = {
-      {"Lunch", "Lunch_2"}, {" LUNCH ", " LUNCH _1"}, {"dinner", "dinner_1"}, {"Breakfast", "Breakfast"}};
+      {"Lunch", "Lunch_2"},       {" LUNCH ", " LUNCH _1"},     {"dinner", "dinner_1"},
+      {"Breakfast", "Breakfast"}, {"Caf\u00e9", "Caf\u00e9_1"},  // NFC of the stored NFD name
+  };
+  d.Write("d.xml", "<Menu><Name>CAFE\u0301</Name></Menu>");
   for (const auto& c : cases)
     EXPECT_EQ(*UniqueMenuNameInDir(d.path(), c.wanted, kNations), c.want) << c.wanted;
   EXPECT_EQ(*UniqueMenuNameInDir(d / "missing", "Lunch", kNations), "Lunch");

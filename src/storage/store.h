@@ -49,7 +49,7 @@ class Store {
   virtual Result<void> Close() = 0;
   // Removes every file of the food id (a blank id or a missing file is no error).
   virtual Result<void> DeleteFood(const std::string& id) = 0;
-  // Removes the menu's files, including files of other naming schemes holding that name.
+  // Removes the files holding exactly that name (any naming scheme); IsNotFound() when there are none.
   virtual Result<void> DeleteMenu(const std::string& name) = 0;
   // The food catalogue, sorted by English display name. With Listing::kLastSeen, the files the last
   // CheckDataVersion found, read from the parse cache without looking at the folder again.

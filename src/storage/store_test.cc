@@ -61,7 +61,9 @@ TEST_F(StoreTest, FoodsAndMenusThroughTheStore) {
   ASSERT_EQ(menus->size(), 1u);
   EXPECT_EQ(menus->front().Foods.size(), 1u);  // filled from the catalogue
 
-  EXPECT_TRUE(store.DeleteMenu("LUNCH"));
+  auto other = store.DeleteMenu("LUNCH");  // the store deletes exact names only
+  EXPECT_TRUE(!other && other.error().IsNotFound());
+  EXPECT_TRUE(store.DeleteMenu("Lunch"));
   EXPECT_TRUE(store.DeleteFood("1"));
   EXPECT_TRUE(store.LoadMenus({})->empty());
   EXPECT_TRUE(store.LoadFoods()->empty());

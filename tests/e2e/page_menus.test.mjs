@@ -280,3 +280,45 @@ test('a menu file whose name is not UTF-8 and holds no name is listed with U+FFF
     await session.end();
   }
 });
+
+test('a rename onto the name of another menu asks first: cancel keeps the editor open, replace swaps the menus', async () => {
+  const session = await startPage();
+  const { driver } = session;
+  try {
+    const s = await uiStrings(driver, 'en');
+    const before = (await callApi(driver, 'get_menus')).map((m) => m.name);
+    assert.ok(before.length >= 2, 'the template menus');
+    const [renamed, other] = before;
+    const twin = other.toUpperCase();
+
+    await openWorkspaceMenus(driver);
+    const cell = await driver.findElement(By.xpath(`//table[@id='menusTable']//td[text()='${renamed}']`));
+    await driver.actions().doubleClick(cell).perform();
+    await waitModal(driver, 'menuModal');
+    await typeInto(driver, 'menuName', twin);
+    await driver.findElement(By.id('btnOkMenu')).click();
+    await waitModal(driver, 'confirmModal');
+    assert.equal(await text(driver, 'confirmModalTitle'), fill(s['error.menu_name_taken'], { name: other }));
+    assert.equal(await text(driver, 'confirmModalMessage'), s['confirm.replaceMenu']);
+
+    // Cancel: back in the open editor at the name, the draft as typed, both menus untouched.
+    await driver.findElement(By.id('btnConfirmCancel')).click();
+    await waitModal(driver, 'confirmModal', false);
+    assert.ok(await driver.findElement(By.id('menuModal')).isDisplayed());
+    await driver.wait(async () => (await driver.executeScript('return document.activeElement.id')) === 'menuName', 3000);
+    assert.equal(await driver.findElement(By.id('menuName')).getAttribute('value'), twin);
+    assert.deepEqual((await callApi(driver, 'get_menus')).map((m) => m.name), before);
+
+    // Replace: the other menu goes, the edited one takes the name.
+    await driver.findElement(By.id('btnOkMenu')).click();
+    await waitModal(driver, 'confirmModal');
+    await driver.findElement(By.id('btnConfirmOk')).click();
+    await waitModal(driver, 'menuModal', false);
+    const after = (await callApi(driver, 'get_menus')).map((m) => m.name);
+    assert.ok(after.includes(twin), after.join());
+    assert.ok(!after.includes(renamed) && !after.includes(other), after.join());
+    assert.equal(after.length, before.length - 1);
+  } finally {
+    await session.end();
+  }
+});

@@ -396,15 +396,62 @@
 
   let busy = false;
 
-  // Saves the draft as it stands; the saved name, or null after a toast.
+  // The menu holding the name a save was refused for ("ERROR:menu_name_taken:{...}"), else ''.
+  function takenMenuName(result) {
+    const prefix = 'ERROR:menu_name_taken:';
+    if (typeof result !== 'string' || !result.startsWith(prefix)) return '';
+    try {
+      const values = JSON.parse(result.slice(prefix.length));
+      return values && typeof values.name === 'string' ? values.name : '';
+    } catch (e) {
+      return '';
+    }
+  }
+
+  // A save refused because another menu has the name: the error names it, and the user replaces that
+  // menu (deleted first, then the save is repeated) or cancels to pick another name in the open
+  // editor. True when the other menu is gone and the save may be repeated.
+  async function replaceTakenMenu(result, taken) {
+    const replace = await P.showConfirm(P.t('confirm.replaceMenu', 'Replace that menu with this one?'), {
+      title: P.translateApiError(result),
+      okLabel: P.t('confirm.replaceMenuOk', 'Replace'),
+    });
+    if (!replace) {
+      $('menuName').focus();
+      $('menuName').select();
+      return false;
+    }
+    return !!(await P.callForText('delete_menu', taken));
+  }
+
+  // Saves the draft as it stands; the saved name, or null after a toast or question.
   async function saveDraft() {
     const draft = state.menuDraft;
     syncMenuHeaderFromEditor();
     T.pruneDraftFoods(draft, mealKeys());
     busy = true;
-    const name = await P.callForText('save_menu', draft, state.menuOriginalName || '', !!state.menuIsNew);
-    busy = false;
-    return name;
+    try {
+      const save = () => Api.call('save_menu', draft, state.menuOriginalName || '', !!state.menuIsNew);
+      let result = await save();
+      const taken = takenMenuName(result);
+      if (taken) {
+        if (!(await replaceTakenMenu(result, taken))) return null;
+        result = await save();
+      }
+      if (T.isApiError(result)) {
+        P.toastApiError(result);
+        return null;
+      }
+      const name = String(result === null || result === undefined ? '' : result).trim();
+      if (!name) P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
+      return name || null;
+    } catch (err) {
+      console.error('save_menu failed:', err);
+      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
+      return null;
+    } finally {
+      busy = false;
+    }
   }
 
   function adoptSavedName(name) {
