@@ -95,7 +95,6 @@ TEST_F(CatalogueOpsTest, EditingKeepsTheEditedIdentifierWhateverTheObjectSays) {
 
 // Codes the nations catalogue does not know are not shown to the page, and an edit keeps them.
 TEST_F(CatalogueOpsTest, AnEditKeepsNationCodesTheCatalogueDoesNotKnow) {
-  ASSERT_TRUE(std::filesystem::create_directories(FoodsDir()));
   ASSERT_TRUE(WriteFileAtomic((FoodsDir() / "Chapati_7.xml").string(),
                               "<Food><Id>7</Id><Name.EN>Chapati</Name.EN><Kcal>300</Kcal><Nations>"
                               "<NationCode>356</NationCode><NationCode>999</NationCode>"

@@ -111,10 +111,12 @@ TEST_F(MenuOpsTest, SaveMenuNamesAndRenames) {
 TEST_F(MenuOpsTest, AFailedRenameKeepsTheOldMenu) {
   std::string apple = Call("save_food", {Food("Apple", 52), ""});
   Call("save_menu", {Menu("Old", {{apple, 100}}), "", true});
-  // A folder sits where the renamed menu's file would go: the write fails.
-  std::filesystem::create_directory(MenusDir() / storage::EntityFileBaseName("New"));
-
-  std::string error = Call("save_menu", {Menu("New", {{apple, 200}}), "Old", false});
+  std::string error;
+  {
+    FrozenFolder frozen(MenusDir().string());  // the renamed menu's file cannot be written
+    if (!frozen.Frozen()) GTEST_SKIP() << "no way to keep files from being written here";
+    error = Call("save_menu", {Menu("New", {{apple, 200}}), "Old", false});
+  }
   EXPECT_TRUE(error.starts_with("ERROR:generic:")) << error;
   json old = Call("get_menu", {"Old"});
   ASSERT_TRUE(old.is_object()) << "the old menu is still there";
@@ -193,7 +195,6 @@ TEST_F(MenuOpsTest, ASaveNeverTakesTheNameOfAnotherMenu) {
 // Twins left on disk by an older version (names equal but for letter case) stay two menus: a delete
 // or rename touches exactly the one it names; a name that could mean either is not found.
 TEST_F(MenuOpsTest, TwinsOnDiskAreDeletedAndRenamedOneByOne) {
-  ASSERT_TRUE(std::filesystem::create_directories(MenusDir()));
   for (const char* name : {"Vegan day", "VEGAN DAY", "Vegetarian day", "vegetarian DAY"}) {
     ASSERT_TRUE(WriteFileAtomic((MenusDir() / storage::EntityFileBaseName(name)).string(),
                                 std::string("<Menu><Name>") + name + "</Name></Menu>"));

@@ -151,14 +151,21 @@ FolderCache<menuFileInfo>::ParseFn parserWith(const nations::Catalog& nations) {
   };
 }
 
-// The name each menu file of `dir` holds (trimmed; the file's stem when it holds none), by path.
-// Files that are no readable menu are left out: they never stand in for a menu.
-Result<std::map<std::string, std::string>> storedNames(const std::string& dir,
-                                                       const nations::Catalog& nations) {
-  std::map<std::string, std::string> names;
+// A menu file of a folder and the name it holds (trimmed; the file's stem when it holds none).
+struct storedMenu {
+  std::string path;
+  std::string name;
+};
+
+// The menu files of `dir` by file name. Files that are no readable menu are left out: they never
+// stand in for a menu.
+Result<std::map<std::string, storedMenu>> storedNames(const std::string& dir,
+                                                      const nations::Catalog& nations) {
+  std::map<std::string, storedMenu> names;
   auto listed =
       menuCache().Visit(dir, parserWith(nations), [&](const ListedFile& file, const menuFileInfo* info) {
-        if (info && info->menu) names.emplace(file.path, text::TrimSpace(info->menu->menu.Name));
+        if (info && info->menu)
+          names.emplace(file.name, storedMenu{file.path, text::TrimSpace(info->menu->menu.Name)});
       });
   if (!listed) return Fail(listed.error());
   return names;
@@ -249,17 +256,17 @@ Result<void> SaveMenuToDir(const std::string& dir, Menu& menu, const nations::Ca
   // menu, or is no regular file) the next free one.
   const std::string base = EntityFileBaseName(name);
   const std::string stem = base.substr(0, base.size() - 4);
-  fs::path target;
-  for (int n = 1;; ++n) {
-    target = fs::path(dir) / (n == 1 ? base : fmt::format("{}_{}.xml", stem, n));
+  std::string fileName = base;
+  for (int n = 2;; ++n) {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(target, ec))) break;
-    if (auto it = names->find(target.string()); it != names->end() && it->second == name) break;
+    if (!fs::exists(fs::symlink_status(fs::path(dir) / fileName, ec))) break;
+    if (auto it = names->find(fileName); it != names->end() && it->second.name == name) break;
+    fileName = fmt::format("{}_{}.xml", stem, n);
   }
-  if (auto w = WriteDataFile(target.string(), content); !w) return w;
+  if (auto w = WriteDataFile((fs::path(dir) / fileName).string(), content); !w) return w;
   // The menu's other files (a legacy "<name>.xml", a file of an older clash) would list it twice.
-  for (const auto& [path, stored] : *names) {
-    if (stored == name && path != target.string()) (void)removeMenuFile(path);
+  for (const auto& [file, stored] : *names) {
+    if (stored.name == name && file != fileName) (void)removeMenuFile(stored.path);
   }
   return {};
 }
@@ -272,10 +279,10 @@ Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name
   if (!names) return Fail(names.error());
   bool found = false;
   std::optional<Error> failed;
-  for (const auto& [path, stored] : *names) {
-    if (stored != trimmed) continue;
+  for (const auto& [file, stored] : *names) {
+    if (stored.name != trimmed) continue;
     found = true;
-    if (auto removed = removeMenuFile(path); !removed && !failed) failed = removed.error();
+    if (auto removed = removeMenuFile(stored.path); !removed && !failed) failed = removed.error();
   }
   if (failed) return Fail(*failed);
   if (!found) {
