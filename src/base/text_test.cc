@@ -73,7 +73,7 @@ TEST(TextTest, QuotedTextInBothStyles) {
       {"\xE2\x80\xA8\xE2\x80\xA9", R"("\u2028\u2029")", "\"\xE2\x80\xA8\xE2\x80\xA9\""},
       {"bad\xFF\xC3", R"("bad\ufffd\ufffd")", R"("bad\xff\xc3")"},
       // U+009B, the one-character CSI: as it is in JSON, escaped where a terminal may show it.
-      {"\xC2\x9B" "2J", "\"\xC2\x9B" "2J\"", R"("\u009b2J")"},
+      {"\u009b2J", "\"\u009b2J\"", R"("\u009b2J")"},
       {"", R"("")", R"("")"},
   };
   for (const auto& c : cases) {
