@@ -4,6 +4,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
@@ -105,7 +106,14 @@ void onFatalSignal(int sig) {
   entry.add(" panic: fatal signal ");
   entry.add(what);
   entry.add("\n");
-  int fd = ::open(signalLogPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // As the log itself opens it: no link followed, never waiting, a regular file only.
+  int fd = ::open(signalLogPath,
+                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
   if (fd >= 0) {
     (void)!::write(fd, entry.data, entry.size);
     void* frames[64];

@@ -4,11 +4,12 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include <fmt/format.h>
+
+#include "base/ascii.h"
 
 #ifndef CORVANE_LIBRARY_ARCH
 #define CORVANE_LIBRARY_ARCH "x86_64-linux-gnu"
@@ -22,11 +23,7 @@ bool isFile(const std::filesystem::path& p) {
   return std::filesystem::is_regular_file(p, ec);  // follows symbolic links (lib.so.0 -> lib.so.0.x)
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
+std::string lower(std::string_view s) { return AsciiLower(s); }
 
 bool containsAny(const std::string& text, std::initializer_list<std::string_view> phrases) {
   return std::ranges::any_of(phrases, [&](std::string_view p) { return text.find(p) != std::string::npos; });

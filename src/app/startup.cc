@@ -1,6 +1,10 @@
 // Program entry: the run in its logged steps, the command tree and the crash catch.
 #include "app/startup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -33,8 +37,22 @@ Result<void> lockDataFolder() {
   return locked;
 }
 
-void reportFatal(const Hooks& hooks, const std::string& message) {
-  if (hooks.reportFatal) {
+// True when the command line holds a word (a command's name, or any other): the run is a command's,
+// started from a terminal or a script that reads standard error. Without one (options at most) it is
+// the window's own start, from a launcher that shows no terminal.
+bool namesCommand(const std::vector<std::string>& args) {
+  return std::ranges::any_of(args.begin() + (args.empty() ? 0 : 1), args.end(),
+                             [](const std::string& a) { return !a.starts_with('-') || a == "--"; });
+}
+
+// False when standard error is closed, so a report written there would reach nobody.
+bool standardErrorOpen() { return ::fcntl(STDERR_FILENO, F_GETFD) != -1; }
+
+// The fatal report. The dialog is for the window's own start, or when standard error is closed; a
+// command reports on standard error and never waits for a click on a dialog nobody may see (a
+// script's prepare-data would hang until killed).
+void reportFatal(const Hooks& hooks, const std::string& message, bool command) {
+  if (hooks.reportFatal && (!command || !standardErrorOpen())) {
     hooks.reportFatal(message);
   } else {
     std::fprintf(stderr, "%s\n", message.c_str());
@@ -74,7 +92,7 @@ Result<void> runCommandLine(const std::vector<std::string>& args, const Hooks& h
   auto result = root->ExecuteArgs(rest);
   if (!result) {
     LogStartupf("execute error: %s", result.error().message);
-    reportFatal(hooks, result.error().message);
+    reportFatal(hooks, result.error().message, namesCommand(args));
     return result;
   }
   LogStartup("execute returned nil");
@@ -106,7 +124,7 @@ Result<void> Execute(const Meta& meta, const std::vector<std::string>& args, con
     std::string text = fmt::format("panic: {}\n{}", DescribeCurrentException(), LastThrowStackTrace());
     while (text.ends_with('\n')) text.pop_back();
     LogStartupf("%s", text);
-    reportFatal(hooks, text);
+    reportFatal(hooks, text, namesCommand(args));
     result = {};
   }
   LogStartup("main exit");

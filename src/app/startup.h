@@ -14,8 +14,9 @@ namespace corvane::app {
 struct Hooks {
   // Runs the GUI road with the --debug flag; without it the root command fails with a clear error.
   std::function<Result<void>(bool debug)> runGUI;
-  // Shows the fatal report and returns once the user closed it; without it the message goes to
-  // standard error.
+  // Shows the fatal report and returns once the user closed it; used for the window's own start
+  // (no command on the command line) or when standard error is closed. Otherwise, and without it,
+  // the message goes to standard error.
   std::function<void(const std::string& message)> reportFatal;
 };
 

@@ -8,12 +8,16 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
+#include "base/hostile_files_for_test.h"
 #include "base/temp_dir_for_test.h"
 
 namespace corvane::app {
@@ -62,8 +66,18 @@ std::string Slurp(const fs::path& p) {
     ::execv(exe.c_str(), argv.data());
     ::_exit(127);
   }
+  // A run that hangs (on a FIFO, a dialog) is ended after a bound far above any real run, and
+  // shows as the signal that ended it.
   int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &wstatus, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   RunResult r;
   if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
@@ -206,6 +220,12 @@ TEST_F(StartupTest, CommandLineErrorsEndWithStatusOneAndNoUsage) {
       {{"--verbose"}, "", "unknown flag: --verbose", false},
       {{"-x"}, "", "unknown shorthand flag: 'x' in -x", false},
       {{"prepare-data", "foo"}, "", "unknown command \"foo\" for \"CorvaneMealPlanner prepare-data\"", false},
+      // Words after "--" are no command: refused, never a start of the window.
+      {{"--", "prepare-data"}, "", "unknown command \"prepare-data\" for \"CorvaneMealPlanner\"", true},
+      // Words an error repeats are quoted with escapes: no control sequence reaches the terminal.
+      {{"help", "\x1b]0;owned\x07\x1b[2J"}, "", "unknown help topic \"\\x1b]0;owned\\a\\x1b[2J\"", false},
+      {{"\x1b[2Jx"}, "", "unknown command \"\\x1b[2Jx\" for \"CorvaneMealPlanner\"", true},
+      {{"--\x1b[2J"}, "", "unknown flag: \"--\\x1b[2J\"", false},
       // The copied program has no web-view library beside it: the GUI road fails to make its window
       // (a build without the desktop parts, such as the sanitizer build, has no window at all).
       {{},
@@ -247,11 +267,26 @@ TEST_F(StartupTest, LogStartsAfreshAndKeepsArgumentsReadable) {
 }
 
 TEST_F(StartupTest, UnwritableLogChangesNothingElse) {
-  fs::create_directories(dir_ / "app" / "CorvaneMealPlanner.startup.log");  // cannot be opened as a file
-  RunResult r = RunProgram(program_, {"--help"}, env_);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kRootHelp);
-  EXPECT_THAT(r.err, IsEmpty());
+  // A log that cannot be written is skipped: the command neither waits on it (a FIFO) nor writes
+  // through a link into the link's target.
+  const fs::path log = dir_ / "app" / "CorvaneMealPlanner.startup.log";
+  for (const HostileCase& c : kHostileCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(MakeHostile(log, c.kind, "someone else's file\n", 1 << 20));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"completion", "bash"}}) {
+      RunResult r = RunProgram(program_, args, env_);
+      EXPECT_EQ(r.status, 0) << args.front() << " signal " << r.signal;
+      EXPECT_THAT(r.out, HasSubstr(args.front() == "--help" ? kRootHelp : "complete -F "));
+      EXPECT_THAT(r.err, IsEmpty());
+    }
+    if (c.kind == Hostile::kLinkToGood) {
+      EXPECT_EQ(Slurp(log.string() + ".target"), "someone else's file\n");
+    }
+    if (c.kind == Hostile::kOversize) {
+      EXPECT_THAT(Messages(), ::testing::Contains("execute returned nil"));
+    }
+  }
 }
 
 TEST_F(StartupTest, CompletionScripts) {
@@ -310,6 +345,29 @@ TEST_F(StartupTest, DesktopRoadOutcomes) {
   EXPECT_THAT(std::vector<std::string>(messages.end() - 3, messages.end()),
               ElementsAre("execute error: failed to create webview window: no display",
                           "reported: failed to create webview window: no display", "main exit"));
+}
+
+TEST_F(StartupTest, CommandsReportOnStandardErrorAndOnlyTheWindowStartShowsTheDialog) {
+  // The stand-in's report hook writes "REPORTED:"; in the real program it is a dialog that waits
+  // for a click. A command that fails never shows it, whoever may be watching.
+  std::ofstream(dir_ / "app" / "CorvaneMealPlanner.deploy.json") << "{broken";
+  struct Case {
+    std::vector<std::string> args;
+    std::string probe;
+    bool dialog;
+  };
+  const Case cases[] = {
+      {{"prepare-data"}, "ok", false},    {{"--", "prepare-data"}, "ok", false},
+      {{"help", "nothing"}, "ok", false}, {{}, "fail", true},
+      {{"--debug"}, "fail", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(window)" : c.args.back());
+    RunResult r = RunProgram(probe_, c.args, {{"CORVANE_PROBE", c.probe}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, StartsWith("Error: "));
+    EXPECT_EQ(r.err.find("REPORTED:") != std::string::npos, c.dialog) << r.err;
+  }
 }
 
 // Every file under `dir` with its size and modification time, the start-up log left out.

@@ -2,13 +2,13 @@
 #include "apppaths/migrate.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "apppaths/paths.h"
+#include "base/ascii.h"
 #include "base/fileio.h"
 #include "base/log.h"
 
@@ -51,9 +51,7 @@ bool isRegularFile(const fs::path& p) {
 
 bool endsWithXml(const std::string& name) {
   if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".xml";
+  return AsciiLower(std::string_view(name).substr(name.size() - 4)) == ".xml";
 }
 
 // A folder holds data when it directly contains a non-folder whose name ends in ".xml" (any case).
@@ -73,11 +71,6 @@ bool dataFolderHoldsData(const fs::path& data) {
   if (holdsData(data / "Foods") || holdsData(data / "Menus")) return true;
   return std::any_of(std::begin(kSettingsNames), std::end(kSettingsNames),
                      [&](const char* name) { return pathExists(data / name); });
-}
-
-std::string lowerAscii(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
 }
 
 std::string cleanPath(const std::string& p) {
@@ -111,7 +104,13 @@ Result<void> copyTree(const fs::path& source, const fs::path& target) {
       continue;
     }
     if (!isRegularFile(entry.path()) || somethingAt(to)) continue;
-    if (auto copied = CopyFile(entry.path().string(), to.string()); !copied) return copied;
+    if (auto copied = CopyFile(entry.path().string(), to.string()); !copied) {
+      // A file that turned out not to be a regular file, or too large to be data, is left where it
+      // is; the rest of the data still moves.
+      const auto code = copied.error().code;
+      if (code != std::errc::invalid_argument && code != std::errc::file_too_large) return copied;
+      LogStartup(fmt::format("migrate: {} skipped: {}", entry.path().string(), copied.error().message));
+    }
   }
   return {};
 }
@@ -147,7 +146,7 @@ Result<void> MigrateLegacy(const std::string& appDir, const std::string& dataDir
   if (somethingAt(data / kMarker)) return {};
   // A data folder that is the application folder has nothing to migrate from; no marker either,
   // so the test is repeated should the folders ever differ.
-  if (lowerAscii(cleanPath(appDir)) == lowerAscii(cleanPath(dataDir))) return {};
+  if (AsciiLower(cleanPath(appDir)) == AsciiLower(cleanPath(dataDir))) return {};
   bool resuming = somethingAt(data / kInProgress);
   if (!resuming && dataFolderHoldsData(data)) return writeMarker(data, kMarkerSkipped);
 

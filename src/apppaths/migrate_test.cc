@@ -10,6 +10,7 @@
 #include "apppaths/paths.h"
 #include "apppaths/prepare.h"
 #include "base/fileio.h"
+#include "base/hostile_files_for_test.h"
 #include "base/temp_dir_for_test.h"
 #include "seed/test_archive.h"
 
@@ -203,6 +204,29 @@ TEST_F(MigrateLegacyTest, LinkedFoldersAndSpecialFilesAreNotFollowed) {
   EXPECT_EQ(read(data_ / "Menus" / "LunchLink.xml"), "lunch");
   EXPECT_FALSE(fs::is_symlink(data_ / "Menus" / "LunchLink.xml"));
   EXPECT_EQ(marker(), "migrated\n");
+}
+
+TEST_F(MigrateLegacyTest, HostileFilesBesideTheDataAreNeitherWaitedOnNorCopied) {
+  // In place of the settings file, Nations.json or a food file; the rest moves, and a link to a
+  // real file is copied as that file.
+  const fs::path places[] = {app_ / "CorvaneMealPlanner.state.json", app_ / "Nations.json",
+                             app_ / "Foods" / "Apple_17.xml"};
+  for (const fs::path& place : places) {
+    for (const HostileCase& c : kHostileCases) {
+      SCOPED_TRACE(place.filename().string() + ": " + c.name);
+      fs::remove_all(app_);
+      fs::remove_all(dir_ / "local");
+      legacyApp();
+      ASSERT_TRUE(MakeHostile(place, c.kind, "good"));
+      ASSERT_TRUE(migrate());
+      EXPECT_EQ(marker(), "migrated\n");
+      EXPECT_EQ(read(data_ / "Menus" / "Lunch.xml"), "lunch");
+      const fs::path copied = place.filename() == "CorvaneMealPlanner.state.json"
+                                  ? data_ / "CorvaneMealPlanner.settings.json"
+                                  : data_ / place.lexically_relative(app_);
+      EXPECT_EQ(read(copied), c.kind == Hostile::kLinkToGood ? "good" : "<missing>");
+    }
+  }
 }
 
 // Through the resolvers: the preparation seeds first, then migrates, in the folders the

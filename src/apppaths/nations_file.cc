@@ -6,16 +6,23 @@
 
 #include "apppaths/paths.h"
 #include "base/fileio.h"
+#include "base/log.h"
 
 namespace corvane::apppaths {
+
+std::optional<std::string> ReadNationsText(const std::string& path) {
+  auto data = ReadFile(path);
+  if (data) return std::move(*data);
+  if (!data.error().IsNotFound())
+    LogStartupf("nations file skipped, using the built-in list: %s", data.error().message);
+  return std::nullopt;
+}
 
 const nations::Catalog& TheCatalog() {
   // Built on first use (the static's guard makes later callers wait), then read-only for the process.
   static const nations::Catalog catalog = [] {
     std::optional<std::string> text;
-    if (auto path = NationsFile()) {
-      if (auto data = ReadFile(*path)) text = std::move(*data);
-    }
+    if (auto path = NationsFile()) text = ReadNationsText(*path);
     return nations::BuildCatalog(text);
   }();
   return catalog;

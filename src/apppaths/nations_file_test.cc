@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/hostile_files_for_test.h"
+#include "base/temp_dir_for_test.h"
+
 namespace corvane::apppaths {
 namespace {
 
@@ -14,6 +17,23 @@ TEST(NationsFileTest, LoadNationsListsObjects) {
   EXPECT_TRUE(all[0].contains("code"));
   EXPECT_TRUE(all[0].contains("alpha2"));
   EXPECT_TRUE(all[0].contains("name"));
+}
+
+TEST(NationsFileTest, HostileNationsFileGivesNothingAtOnce) {
+  TempDir tmp;
+  const auto path = tmp.Dir() / "Nations.json";
+  const std::string good = R"([{"code": "380", "alpha2": "IT", "name": "Italy"}])";
+  for (const HostileCase& c : kHostileCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(MakeHostile(path, c.kind, good));
+    auto text = ReadNationsText(path.string());
+    if (c.kind == Hostile::kLinkToGood) {
+      EXPECT_EQ(text, good);
+    } else {
+      EXPECT_FALSE(text.has_value());
+    }
+  }
+  EXPECT_FALSE(ReadNationsText((tmp.Dir() / "missing.json").string()).has_value());
 }
 
 }  // namespace

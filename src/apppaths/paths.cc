@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/ascii.h"
 #include "base/fileio.h"
 #include "base/json_read.h"
 #include "base/trim.h"
@@ -58,12 +59,7 @@ struct DeploymentCache {
 std::mutex deployMutex;
 DeploymentCache deployCache;
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::ranges::transform(out, out.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
+std::string lower(std::string_view s) { return AsciiLower(s); }
 
 std::string_view trim(std::string_view s) { return TrimChars(s, kAsciiSpace); }
 
@@ -266,9 +262,15 @@ Result<std::string> SettingsFilePath() {
     std::string legacy = joinData(*dataDir, name);
     if (!exists(legacy)) continue;
     (void)MakeDirs(*dataDir);
-    // The legacy file stays as it is; when it cannot be copied, it is used in place.
-    if (!CopyFile(legacy, primary)) return legacy;
-    return primary;
+    // The legacy file stays as it is; when it cannot be copied, it is used in place. What is no
+    // settings file at all (a FIFO, a link to a device, a folder, a file over the read limit) is
+    // passed over: the guarded copy refuses it at once, where a plain copy of /dev/zero would fill
+    // the disk.
+    auto copied = CopyFile(legacy, primary);
+    if (copied) return primary;
+    const auto code = copied.error().code;
+    if (code == std::errc::invalid_argument || code == std::errc::file_too_large) continue;
+    return legacy;
   }
   return primary;
 }

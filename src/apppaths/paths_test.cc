@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "apppaths/paths_fixture_for_test.h"
+#include "base/hostile_files_for_test.h"
 
 namespace corvane::apppaths {
 namespace {
@@ -234,10 +235,29 @@ TEST_F(PathsTest, SettingsFileAdoptsTheFirstLegacyFile) {
   }
 }
 
+TEST_F(PathsTest, LegacySettingsFileThatIsNoFileIsPassedOver) {
+  // Never copied (a copy of /dev/zero would fill the disk) nor waited on; a link to a real file is
+  // copied like the file.
+  const fs::path app(app_);
+  const fs::path primary = app / "CorvaneMealPlanner.settings.json";
+  for (const HostileCase& c : kHostileCases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(app)) fs::remove_all(entry);
+    ASSERT_TRUE(MakeHostile(app / "Tobrisk.state.json", c.kind, "{}"));
+    auto path = SettingsFilePath();
+    ASSERT_TRUE(path) << path.error().message;
+    EXPECT_EQ(*path, primary.string());
+    EXPECT_EQ(ReadText(primary), c.kind == Hostile::kLinkToGood ? "{}" : "<missing>");
+  }
+}
+
 TEST_F(PathsTest, LegacySettingsFileThatCannotBeCopiedIsUsedInPlace) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
   fs::path legacy = fs::path(app_) / "Tobrisk.state.json";
-  fs::create_directories(legacy);  // exists, but reading it fails
+  WriteText(legacy, "{}");
+  fs::permissions(legacy, fs::perms::none);  // exists, but reading it fails
   auto path = SettingsFilePath();
+  fs::permissions(legacy, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(path);
   EXPECT_EQ(*path, legacy.string());
   EXPECT_FALSE(fs::exists(fs::path(app_) / "CorvaneMealPlanner.settings.json"));

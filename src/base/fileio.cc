@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -42,13 +43,25 @@ mode_t currentUmask() {
   return 022;
 }
 
+// The temporary file's name beside a target: ".<name>.tmp-XXXXXX" for mkstemp, with the name cut
+// (at a character boundary) so the whole stays within the 255 bytes a file name may take: a target
+// whose own name is near the limit (a long proposed export name) can still be written.
+std::string tempName(const std::string& name) {
+  constexpr std::size_t kMaxNameBytes = 255;
+  constexpr std::string_view kPrefix = ".", kSuffix = ".tmp-XXXXXX";
+  std::size_t keep = std::min(name.size(), kMaxNameBytes - kPrefix.size() - kSuffix.size());
+  // Not inside a UTF-8 sequence: back off continuation bytes.
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return std::string(kPrefix) + name.substr(0, keep) + std::string(kSuffix);
+}
+
 // The one atomic replace: `fill` writes the new content into a temporary file in the target's folder,
 // which then gets `mode`, is flushed to disk and renamed over `path`. On any failure the previous
 // file is untouched and the temporary file is removed. `createOp` names a failed creation in the error.
 Result<void> replaceAtomic(const std::string& path, std::string_view createOp, mode_t mode,
                            const std::function<Result<void>(int fd)>& fill) {
   std::filesystem::path target(path);
-  std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  std::string tmpl = (target.parent_path() / tempName(target.filename().string())).string();
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return Fail(SystemError(createOp, path, LastError()));
   auto failWith = [&](std::string_view op) {
@@ -79,27 +92,7 @@ Result<void> replaceAtomic(const std::string& path, std::string_view createOp, m
 
 }  // namespace
 
-Result<std::string> ReadFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(SystemError("open", path, LastError()));
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      auto ec = LastError();
-      ::close(fd);
-      return Fail(SystemError("read", path, ec));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
-
-Result<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+Result<int> OpenRegularFile(const std::string& path, std::size_t maxBytes) {
   // Non-blocking, so opening a FIFO returns at once instead of waiting for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return Fail(SystemError("open", path, LastError()));
@@ -110,10 +103,23 @@ Result<std::string> ReadRegularFile(const std::string& path, std::size_t maxByte
   struct stat st {};
   if (::fstat(fd, &st) != 0) return failWith("stat", LastError());
   if (!S_ISREG(st.st_mode)) return failWith("read", std::make_error_code(std::errc::invalid_argument));
-  const auto tooLarge = std::make_error_code(std::errc::file_too_large);
-  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) return failWith("read", tooLarge);
+  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+    return failWith("read", std::make_error_code(std::errc::file_too_large));
+  }
+  return fd;
+}
+
+Result<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+  auto opened = OpenRegularFile(path, maxBytes);
+  if (!opened) return Fail(opened.error());
+  const int fd = *opened;
+  auto failWith = [&](std::string_view op, std::error_code ec) {
+    ::close(fd);
+    return Fail(SystemError(op, path, ec));
+  };
+  struct stat st {};
   std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -123,7 +129,9 @@ Result<std::string> ReadRegularFile(const std::string& path, std::size_t maxByte
     }
     if (n == 0) break;
     // The file may grow while it is read: the limit holds for what is read, not only the stat.
-    if (out.size() + static_cast<std::size_t>(n) > maxBytes) return failWith("read", tooLarge);
+    if (out.size() + static_cast<std::size_t>(n) > maxBytes) {
+      return failWith("read", std::make_error_code(std::errc::file_too_large));
+    }
     out.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
@@ -137,9 +145,23 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data, mod
   });
 }
 
-Result<void> CopyFile(const std::string& source, const std::string& target) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Fail(SystemError("open", source, LastError()));
+Result<void> WriteFileThroughLink(const std::string& path, std::string_view data, mode_t mode) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(path, ec))) return WriteFileAtomic(path, data, mode);
+  // Every link on the way resolved; fails for a dangling link or a loop.
+  const fs::path target = fs::canonical(path, ec);
+  if (ec) return Fail(SystemError("resolve link", path, ec));
+  if (!fs::is_regular_file(fs::status(target, ec))) {
+    return Fail(SystemError("write through link", path, std::make_error_code(std::errc::invalid_argument)));
+  }
+  return WriteFileAtomic(target.string(), data, mode);
+}
+
+Result<void> CopyFile(const std::string& source, const std::string& target, std::size_t maxBytes) {
+  auto opened = OpenRegularFile(source, maxBytes);
+  if (!opened) return Fail(opened.error());
+  const int in = *opened;
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
@@ -153,6 +175,7 @@ Result<void> CopyFile(const std::string& source, const std::string& target) {
   const mode_t mode = 0666 & ~currentUmask();
   return replaceAtomic(target, "create", mode, [&](int out) -> Result<void> {
     char buf[65536];
+    std::size_t copied = 0;
     for (;;) {
       ssize_t n = ::read(in, buf, sizeof buf);
       if (n < 0) {
@@ -160,6 +183,10 @@ Result<void> CopyFile(const std::string& source, const std::string& target) {
         return Fail(SystemError("read", source, LastError()));
       }
       if (n == 0) return {};
+      // A source that grows while it is copied (a log, a link to an endless device) stops here.
+      copied += static_cast<std::size_t>(n);
+      if (copied > maxBytes)
+        return Fail(SystemError("read", source, std::make_error_code(std::errc::file_too_large)));
       if (!writeAll(out, std::string_view(buf, static_cast<size_t>(n))))
         return Fail(SystemError("write", target, LastError()));
     }

@@ -10,23 +10,44 @@
 
 namespace corvane {
 
-// Reads the whole file. A missing file fails with an error whose IsNotFound() is true.
-Result<std::string> ReadFile(const std::string& path);
+// The size limit of ReadFile and CopyFile: far above any settings, nations or deployment file the
+// program writes or ships, far below what would fill memory or a disk.
+inline constexpr std::size_t kMaxSideFileBytes = 64 << 20;
 
-// Reads a whole data file that must be a regular file (links followed) of at most `maxBytes` bytes.
-// A FIFO, device, socket or folder fails at once without being read or waited on; a larger file
-// fails without being read whole. A missing file fails with an error whose IsNotFound() is true.
+// Opens `path` for reading when it is a regular file (links followed) of at most `maxBytes` bytes.
+// The open never waits (a FIFO with no writer, a device); a FIFO, device, socket or folder fails at
+// once, as does a larger file. A missing file fails with an error whose IsNotFound() is true. The
+// caller closes the descriptor.
+Result<int> OpenRegularFile(const std::string& path, std::size_t maxBytes);
+
+// Reads a whole file through OpenRegularFile: only a regular file of at most `maxBytes` bytes, never
+// waited on; the limit also holds for a file that grows while it is read. Every file the program
+// reads goes through here.
 Result<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes);
+
+// ReadRegularFile with the limit for the files beside the data folders (settings, nations,
+// deployment).
+inline Result<std::string> ReadFile(const std::string& path) {
+  return ReadRegularFile(path, kMaxSideFileBytes);
+}
 
 // Replaces `path` with `data` atomically: writes a temporary file in the same folder, flushes it to
 // disk, sets `mode`, then renames it over the target. On any failure the previous file is untouched
 // and the temporary file is removed. The parent folder must exist.
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode = 0644);
 
-// Copies `source` to `target`, creating the target's parent folders. The target is replaced the way
-// WriteFileAtomic replaces it, with the mode a new file gets (0666 less the umask): a failed copy
-// leaves no partial file and keeps an existing target as it was.
-Result<void> CopyFile(const std::string& source, const std::string& target);
+// WriteFileAtomic for a file the user may have replaced by a symbolic link (to keep it in another
+// folder): the link is kept and its final target is replaced, the way editors write through links.
+// A link whose target does not exist or is not a regular file fails, and nothing is written.
+Result<void> WriteFileThroughLink(const std::string& path, std::string_view data, mode_t mode = 0644);
+
+// Copies `source` to `target`, creating the target's parent folders. The source is opened as
+// OpenRegularFile opens it (a FIFO or device fails at once, and so does a source that is or grows
+// larger than `maxBytes`). The target is replaced the way WriteFileAtomic replaces it, with the mode
+// a new file gets (0666 less the umask): a failed copy leaves no partial file and keeps an existing
+// target as it was.
+Result<void> CopyFile(const std::string& source, const std::string& target,
+                      std::size_t maxBytes = kMaxSideFileBytes);
 
 // Creates `dir` with its parents (0755 before the umask); an existing folder is fine.
 Result<void> MakeDirs(const std::string& dir);

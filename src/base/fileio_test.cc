@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <filesystem>
 
+#include "base/hostile_files_for_test.h"
 #include "base/temp_dir_for_test.h"
 
 namespace corvane {
@@ -69,6 +70,68 @@ TEST_F(FileIOTest, ReadRegularFileRefusesWhatIsNotARegularFileOrTooLarge) {
     EXPECT_EQ(r->size(), 1000u);
   }
   EXPECT_TRUE(ReadRegularFile((dir_ / "missing.xml").string(), 1000).error().IsNotFound());
+}
+
+TEST_F(FileIOTest, ReadFileAndCopyFileRefuseHostileFilesAtOnce) {
+  // What a reader of a file beside the data folders must survive: each fails at once (nothing waits
+  // or fills memory or the disk) and a copy creates nothing; a link to a good file reads as that file.
+  for (const HostileCase& c : kHostileCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path source = dir_ / "Nations.json";
+    ASSERT_TRUE(MakeHostile(source, c.kind, "[]"));
+    const fs::path target = dir_ / "out" / "copy.json";
+    fs::remove_all(dir_ / "out");
+    auto read = ReadFile(source.string());
+    auto copied = CopyFile(source.string(), target.string());
+    if (c.kind == Hostile::kLinkToGood) {
+      ASSERT_TRUE(read) << read.error().message;
+      EXPECT_EQ(*read, "[]");
+      ASSERT_TRUE(copied) << copied.error().message;
+      EXPECT_EQ(*ReadFile(target.string()), "[]");
+      continue;
+    }
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(copied);
+    EXPECT_FALSE(fs::exists(target));
+    if (c.kind == Hostile::kOversize) {
+      EXPECT_EQ(read.error().code, std::errc::file_too_large);
+    }
+  }
+}
+
+TEST_F(FileIOTest, WriteFitsItsTemporaryFileBesideTheLongestName) {
+  // 85 three-byte characters: a name of 255 bytes, the most a file name may take.
+  std::string name;
+  for (int i = 0; i < 85; ++i) name += "\u83dc";
+  ASSERT_EQ(name.size(), 255u);
+  const fs::path target = dir_ / name;
+  ASSERT_TRUE(WriteFileAtomic(target.string(), "menu"));
+  EXPECT_EQ(*ReadFile(target.string()), "menu");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileIOTest, WriteThroughLinkKeepsTheLinkAndRefusesABrokenOne) {
+  const fs::path real = dir_ / "elsewhere" / "settings.json";
+  ASSERT_TRUE(MakeDirs(real.parent_path().string()));
+  ASSERT_TRUE(WriteFileAtomic(real.string(), "old"));
+  const fs::path link = dir_ / "settings.json";
+  fs::create_symlink(real, link);
+  ASSERT_TRUE(WriteFileThroughLink(link.string(), "new"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(*ReadFile(real.string()), "new");
+
+  // A link to nothing, or to a device: nothing is written, the link stays.
+  for (const char* to : {"missing/settings.json", "/dev/null"}) {
+    SCOPED_TRACE(to);
+    fs::remove(link);
+    fs::create_symlink(to, link);
+    EXPECT_FALSE(WriteFileThroughLink(link.string(), "x"));
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+  // A plain file is simply replaced.
+  fs::remove(link);
+  ASSERT_TRUE(WriteFileThroughLink(link.string(), "plain"));
+  EXPECT_EQ(*ReadFile(link.string()), "plain");
 }
 
 TEST_F(FileIOTest, MakeDirsCreatesParentsAndRefusesAFile) {

@@ -2,6 +2,7 @@
 #include "base/log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <ctime>
@@ -16,12 +17,27 @@ namespace fs = std::filesystem;
 
 constexpr const char* kLogName = "CorvaneMealPlanner.startup.log";
 
-void writeEntry(int flags, std::string_view message) {
+// Opens the log for one entry, or -1 when it cannot be written. A link in its place is not
+// followed (writing would land in the link's target) and the open never waits (a FIFO with no
+// reader fails at once); anything but a regular file is skipped, so a command never blocks on its log.
+int openLog(bool truncate) {
+  int fd = ::open(startupLogPath().c_str(),
+                  O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (truncate && ::ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void writeEntry(bool truncate, std::string_view message) {
   std::string line = LogTimestamp();
   line += ' ';
   line += message;
   line += '\n';
-  int fd = ::open(startupLogPath().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+  int fd = openLog(truncate);
   if (fd < 0) return;
   // One write per entry, so entries of concurrent threads never interleave.
   const char* p = line.data();
@@ -55,8 +71,8 @@ std::string LogTimestamp() {
                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec / 1000000);
 }
 
-void LogStartup(std::string_view message) { writeEntry(O_APPEND, message); }
+void LogStartup(std::string_view message) { writeEntry(false, message); }
 
-void ResetStartupLog() { writeEntry(O_TRUNC, "=== start ==="); }
+void ResetStartupLog() { writeEntry(true, "=== start ==="); }
 
 }  // namespace corvane

@@ -1,6 +1,8 @@
 // Text forms of numbers: shortest round-trip output and strict decimal input.
 #include "base/number_text.h"
 
+#include <locale.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -92,7 +94,9 @@ std::optional<double> ParseFloatText(std::string_view text, bool allowSpecial) {
   if (res.ec != std::errc() || res.ptr != body.data() + body.size()) {
     // A value too small for a double reads as zero; one too large does not read at all.
     if (res.ec == std::errc::result_out_of_range && res.ptr == body.data() + body.size()) {
-      double probe = std::strtod(std::string(body).c_str(), nullptr);
+      // strtod follows the locale's decimal mark; the "C" locale reads the point under any locale.
+      static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+      double probe = strtod_l(std::string(body).c_str(), nullptr, cLocale);
       if (std::isfinite(probe) && std::fabs(probe) < 1) return negative ? -0.0 : 0.0;
     }
     return std::nullopt;

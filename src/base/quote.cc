@@ -59,8 +59,11 @@ void AppendQuoted(std::string& out, std::string_view s, QuoteStyle style) {
       } else {
         appendByteEscape(out, c, style);
       }
-    } else if (json && (d.codePoint == 0x2028 || d.codePoint == 0x2029)) {
-      // Line and paragraph separators break JavaScript string literals; escape them like the HTML ones.
+    } else if ((json && (d.codePoint == 0x2028 || d.codePoint == 0x2029)) ||
+               (!json && d.codePoint >= 0x80 && d.codePoint < 0xA0)) {
+      // Line and paragraph separators break JavaScript string literals; escape them like the HTML
+      // ones. The C1 controls (U+0080 to U+009F, CSI among them) act on a terminal a log line or an
+      // error message may be shown in.
       out += fmt::format("\\u{:04x}", static_cast<std::uint32_t>(d.codePoint));
     } else {
       out.append(s.substr(i, d.size));

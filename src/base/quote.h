@@ -14,7 +14,8 @@ enum class QuoteStyle {
   // valid UTF-8 written as \ufffd.
   kJson,
   // A log line's text: quotes and backslashes escaped, control characters as \a \b \f \n \r \t \v or
-  // \xNN, DEL and every byte that is not valid UTF-8 as \xNN; all other characters as they are.
+  // \xNN, DEL and every byte that is not valid UTF-8 as \xNN, the C1 controls as \u0080 to \u009f;
+  // all other characters as they are.
   kLog,
 };
 

@@ -72,6 +72,8 @@ TEST(TextTest, QuotedTextInBothStyles) {
       {"caf\xC3\xA9 \xE2\x82\xAC", "\"caf\xC3\xA9 \xE2\x82\xAC\"", "\"caf\xC3\xA9 \xE2\x82\xAC\""},
       {"\xE2\x80\xA8\xE2\x80\xA9", R"("\u2028\u2029")", "\"\xE2\x80\xA8\xE2\x80\xA9\""},
       {"bad\xFF\xC3", R"("bad\ufffd\ufffd")", R"("bad\xff\xc3")"},
+      // U+009B, the one-character CSI: as it is in JSON, escaped where a terminal may show it.
+      {"\u009b2J", "\"\u009b2J\"", R"("\u009b2J")"},
       {"", R"("")", R"("")"},
   };
   for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include "base/quote.h"
 #include "base/trim.h"
 #include "cmdhelp/completion.h"
 
@@ -22,10 +23,31 @@ std::string_view stripDashes(std::string_view s) {
   return s;
 }
 
+// A word of the command line as an error shows it: plain when it holds only printable ASCII, else
+// quoted with escapes, so a word never sends control sequences to the terminal.
+std::string shown(std::string_view word) {
+  if (std::ranges::all_of(word, [](char c) { return c >= 0x20 && c < 0x7f; })) return std::string(word);
+  std::string out;
+  AppendQuoted(out, word, QuoteStyle::kLog);
+  return out;
+}
+
+// A word between double quotes, escaped as a log line escapes it.
+std::string quotedWord(std::string_view word) {
+  std::string out;
+  AppendQuoted(out, word, QuoteStyle::kLog);
+  return out;
+}
+
 // The parser's text for an argument that looks like an option nobody registered.
 std::string unknownFlag(const std::string& arg) {
-  if (arg.starts_with("--")) return fmt::format("unknown flag: {}", arg.substr(0, arg.find('=')));
-  return fmt::format("unknown shorthand flag: '{}' in {}", arg.size() > 1 ? arg.substr(1, 1) : arg, arg);
+  if (arg.starts_with("--")) return fmt::format("unknown flag: {}", shown(arg.substr(0, arg.find('='))));
+  return fmt::format("unknown shorthand flag: '{}' in {}", shown(arg.size() > 1 ? arg.substr(1, 1) : arg),
+                     shown(arg));
+}
+
+std::string unknownCommand(std::string_view word, const std::string& path) {
+  return fmt::format("unknown command {} for \"{}\"", quotedWord(word), path);
 }
 
 struct ShellEntry {
@@ -240,10 +262,8 @@ Result<void> Command::runHelpCommand(const std::vector<std::string>& topic) {
     }
     if (word.starts_with('-')) return fail(Error(unknownFlag(word)), false);
     auto next = std::ranges::find_if(target->children_, [&](const auto& c) { return c->name_ == word; });
-    if (next == target->children_.end()) {
-      Out() << "Unknown help topic \"" << word << "\"\n" << root().Help();
-      return {};
-    }
+    // Refused, with the word quoted: it is echoed to a terminal.
+    if (next == target->children_.end()) return fail(Error("unknown help topic " + quotedWord(word)), false);
     target = next->get();
   }
   Out() << target->Help();
@@ -273,6 +293,11 @@ Result<void> Command::ExecuteArgs(const std::vector<std::string>& args) {
   }
   Command& cmd = *chain.back();
   if (cmd.isHelpCommand_) return cmd.runHelpCommand(cmd.app_->remaining());
+  // Words after "--" are arguments, never options or command names, and no command takes
+  // arguments: "-- prepare-data" is refused rather than taken for a start of the window.
+  if (auto dashes = std::ranges::find(args, "--"); dashes != args.end() && dashes + 1 != args.end()) {
+    return cmd.fail(Error(unknownCommand(*(dashes + 1), cmd.CommandPath())), !cmd.children_.empty());
+  }
 
   for (Command* c : chain) {
     for (const std::string& arg : c->app_->remaining()) {
@@ -282,8 +307,7 @@ Result<void> Command::ExecuteArgs(const std::vector<std::string>& args) {
   for (Command* c : chain) {
     for (const std::string& arg : c->app_->remaining()) {
       if (arg == "--") continue;
-      return c->fail(Error(fmt::format("unknown command \"{}\" for \"{}\"", arg, c->CommandPath())),
-                     !c->children_.empty());
+      return c->fail(Error(unknownCommand(arg, c->CommandPath())), !c->children_.empty());
     }
   }
   if (!cmd.run_ || std::ranges::any_of(chain, [](const Command* c) { return c->help_; })) {

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
+
 namespace corvane::cmdhelp {
 namespace {
 
@@ -144,7 +146,7 @@ std::optional<std::string> CompletionScript(const Command& root, std::string_vie
   const std::string name = root.Name();
   std::string fn = "__" + name + "_complete";
   for (char& c : fn) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    if (!IsAsciiAlnum(c)) c = '_';
   }
   if (shell == "bash") return bashScript(name, fn, places);
   if (shell == "zsh") return zshScript(name, fn, places);

@@ -2,8 +2,8 @@
 #include "i18n/catalog.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "base/ascii.h"
 #include "base/trim.h"
 
 CORVANE_EMBED_DECLARE(locales)
@@ -29,8 +29,7 @@ constexpr std::string_view kWhiteFlag = "\U0001F3F3\uFE0F";
 
 std::string lowerTrimmed(std::string_view s) {
   std::string out = std::string(TrimChars(s));
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  return AsciiLower(out);
 }
 
 // Only text counts as a language value; anything else reads as empty.

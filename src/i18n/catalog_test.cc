@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "base/temp_dir_for_test.h"
+
 namespace corvane::i18n {
 namespace {
 
@@ -65,6 +72,28 @@ TEST(CatalogTest, ResolvesTheDisplayLanguageSetting) {
       {nullptr, "auto"}, {1, "auto"},      {"it", "it"},   {"  IT ", "it"},   {"EN ", "en"},
   };
   for (const auto& c : cases) EXPECT_EQ(ResolveDisplayLanguage(c.value, fixture.get()), c.want) << c.value;
+}
+
+TEST(CatalogTest, CodesReadTheSameUnderATurkishLocale) {
+  // Under tr_TR the C library maps 'I' to the dotless i: a stored "IT" must still read as Italian.
+  // The locale is compiled into a scratch folder (only its sources ship with the system).
+  TempDir dir;
+  const std::string locales = dir.Dir().string();
+  const std::string make = "localedef -i tr_TR -f UTF-8 '" + locales + "/tr_TR.UTF-8' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot build tr_TR here";
+  ::setenv("LOCPATH", locales.c_str(), 1);
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "tr_TR.UTF-8")) GTEST_SKIP() << "tr_TR.UTF-8 does not load";
+  const bool hazard = std::tolower('I') != 'i';
+  FixtureCatalog fixture({{"en.xml", localeXml("en", "English", "Language", "Automatic")},
+                          {"it.xml", localeXml("it", "Italiano", "Lingua", "Automatica")}});
+  const std::string display = ResolveDisplayLanguage(json("IT"), fixture.get());
+  const std::string ui = ResolveUILocale(json("auto"), "IT", fixture.get());
+  std::setlocale(LC_ALL, before.c_str());
+  ::unsetenv("LOCPATH");
+  EXPECT_TRUE(hazard) << "the locale maps 'I' as C does: the case proves nothing here";
+  EXPECT_EQ(display, "it");
+  EXPECT_EQ(ui, "it");
 }
 
 TEST(CatalogTest, ResolvesTheInterfaceLocale) {

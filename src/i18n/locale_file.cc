@@ -2,20 +2,17 @@
 #include "i18n/locale_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
 #include <expat.h>
 
+#include "base/ascii.h"
 #include "base/trim.h"
 
 namespace corvane::i18n {
 namespace {
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+std::string lower(std::string s) { return AsciiLower(s); }
 
 const char* attribute(const XML_Char** atts, std::string_view name) {
   for (int i = 0; atts[i] != nullptr; i += 2) {

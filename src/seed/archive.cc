@@ -201,11 +201,19 @@ std::optional<std::string> EntryTargetPath(std::string_view stored) {
 Result<void> ExtractArchive(const std::string& archivePath, const std::string& targetDir,
                             const ExtractLimits& limits) {
   Utf8ThreadLocale utf8;  // declared before the reader, so it outlives it
+  // Opened as every file is read: a FIFO or device in the archive's place fails at once instead of
+  // blocking, and an archive larger than all it may hold is refused. Closed after the reader.
+  auto opened = OpenRegularFile(archivePath, limits.totalBytes);
+  if (!opened) return Fail(opened.error());
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closeArchive{*opened};
   ArchiveReader reader(archive_read_new(), archive_read_free);
   if (!reader) return Fail("archive reader: out of memory");
   // Our archives carry no password; an encrypted one fails to read with the reader's error.
   archive_read_support_format_7zip(reader.get());
-  if (archive_read_open_filename(reader.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK) {
+  if (archive_read_open_fd(reader.get(), closeArchive.fd, 64 * 1024) != ARCHIVE_OK) {
     return Fail(archiveError(reader.get()));
   }
 

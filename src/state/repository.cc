@@ -111,7 +111,9 @@ Result<void> Repository::UpdateState(const SettingsObject& changes) {
   for (auto& [key, value] : state->object) object[key] = std::move(value);
   auto text = EncodeSettingsJson(object);
   if (!text) return Fail(Wrap("encode settings", text.error()));
-  if (auto written = WriteFileAtomic(path_, *text, 0644); !written) {
+  // A settings file the user made a link keeps being a link: its target is written.
+  if (auto written = WriteFileThroughLink(path_, *text, 0644); !written) {
+    if (log_) log_(fmt::format("settings file {} left as it is: {}", path_, written.error().message));
     return Fail(Wrap("write settings", written.error()));
   }
   return {};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "base/hostile_files_for_test.h"
 #include "base/temp_dir_for_test.h"
 
 namespace corvane::state {
@@ -195,6 +196,45 @@ TEST_F(RepositoryTest, FileWithoutReadPermissionIsNeverOverwritten) {
   EXPECT_FALSE(repo.UpdateState({{"display_language", "en"}}));
   fs::permissions(path_, fs::perms::owner_read);
   EXPECT_EQ(*ReadFile(path_), "{\"display_language\": \"de\"}");
+}
+
+TEST_F(RepositoryTest, HostileSettingsFileNeverBlocksAndIsLeftAlone) {
+  // Each read returns at once; an update fails and leaves the thing where it was, except a link to a
+  // real settings file, which is read and written through (the link stays a link).
+  for (const HostileCase& c : kHostileCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(MakeHostile(path_, c.kind, R"({"display_language": "de"})"));
+    std::vector<std::string> logged;
+    Repository repo(path_, [&](const std::string& line) { logged.push_back(line); });
+    auto state = repo.LoadState();
+    auto updated = repo.UpdateState({{"display_language", "en"}});
+    if (c.kind == Hostile::kLinkToGood) {
+      EXPECT_EQ(state["display_language"], "de");
+      ASSERT_TRUE(updated) << updated.error().message;
+      EXPECT_TRUE(fs::is_symlink(path_));
+      EXPECT_NE(ReadFile(path_ + ".target")->find("\"display_language\": \"en\""), std::string::npos);
+      continue;
+    }
+    EXPECT_TRUE(state.empty());
+    EXPECT_FALSE(updated);
+    const auto kind = fs::symlink_status(path_).type();
+    EXPECT_EQ(kind, c.kind == Hostile::kFifo      ? fs::file_type::fifo
+                    : c.kind == Hostile::kDevZero ? fs::file_type::symlink
+                    : c.kind == Hostile::kFolder  ? fs::file_type::directory
+                                                  : fs::file_type::regular);
+  }
+}
+
+TEST_F(RepositoryTest, BrokenLinkAsSettingsFileIsLeftAloneWithALogLine) {
+  fs::create_symlink(dir_ / "gone" / "settings.json", path_);
+  std::vector<std::string> logged;
+  Repository repo(path_, [&](const std::string& line) { logged.push_back(line); });
+  EXPECT_TRUE(repo.LoadState().empty());
+  EXPECT_FALSE(repo.UpdateState({{"display_language", "en"}}));
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_FALSE(fs::exists(dir_ / "gone"));
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("left as it is"), std::string::npos) << logged[0];
 }
 
 TEST_F(RepositoryTest, CreatesMissingFoldersAndReportsWriteFailures) {

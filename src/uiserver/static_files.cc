@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/text.h"
 
 namespace corvane::uiserver {
@@ -48,9 +48,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kExtensi
 // Sniffs the bytes when the extension says nothing: markup, text, or opaque data.
 std::string sniffContentType(std::string_view bytes) {
   std::string_view head = bytes.substr(0, 512);
-  while (!head.empty() && std::isspace(static_cast<unsigned char>(head.front()))) head.remove_prefix(1);
-  std::string lower(head.substr(0, 14));
-  std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  while (!head.empty() && IsAsciiSpace(head.front())) head.remove_prefix(1);
+  const std::string lower = AsciiLower(head.substr(0, 14));
   if (lower.starts_with("<!doctype html") || lower.starts_with("<html")) return "text/html; charset=utf-8";
   if (head.find('\0') != std::string_view::npos || !text::IsUTF8Prefix(bytes.substr(0, 512))) {
     return "application/octet-stream";
@@ -99,8 +98,7 @@ std::string FileContentType(std::string_view path, std::string_view bytes) {
   const auto slash = path.rfind('/');
   const auto dot = path.rfind('.');
   if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-    std::string ext(path.substr(dot));
-    std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ext = AsciiLower(path.substr(dot));
     for (const auto& [known, type] : kExtensionTypes) {
       if (ext == known) return std::string(type);
     }

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,6 +32,9 @@ constexpr const char* kHost = "127.0.0.1";
 // A request must arrive whole within this time from its first byte (a deadline per request, not per
 // read: a client sending one byte a second is cut off after it).
 constexpr int kRequestLimitMs = 2000;
+// The most a request's line and headers may take together. The page's requests need a few hundred
+// bytes; an endless line or a flood of headers is cut off here instead of growing in memory.
+constexpr size_t kMaxRequestHeadBytes = 8 * 1024;
 // How long a connection may wait for its next request. Short, since each open connection holds a
 // worker while it waits; the web view simply opens a new connection.
 constexpr int kIdleLimitMs = 5000;
@@ -47,27 +51,37 @@ constexpr const char* kContentSecurityPolicy =
     "font-src 'self' data:; connect-src 'self'; object-src 'none'; base-uri 'self'; form-action 'self'; "
     "frame-ancestors 'none'";
 
-// A socket stream with the server's write limit and a deadline for reading each request, for our own
-// connection loop.
+// A socket stream with the server's write limit and, for reading each request, a deadline by the clock
+// and a size limit, for our own connection loop. The server only answers GET, and no request it
+// answers has a body: once a request's head (line and headers) has been read, nothing more of that
+// request is read. The library reads the head one byte at a time, so the stream sees where it ends.
 class LimitedStream final : public httplib::Stream {
  public:
   using Clock = std::chrono::steady_clock;
 
   LimitedStream(int fd, int writeLimitMs) : fd_(fd), writeLimitMs_(writeLimitMs) {}
 
-  // The next request must be read whole by `deadline`.
-  void SetReadDeadline(Clock::time_point deadline) { deadline_ = deadline; }
+  // Starts the next request: its head must be read whole by `deadline`.
+  void StartRequest(Clock::time_point deadline) {
+    deadline_ = deadline;
+    headBytes_ = 0;
+    headEnd_ = 0;
+  }
 
   bool is_readable() const override { return waitFor(POLLIN, msLeft()); }
   bool is_writable() const override { return waitFor(POLLOUT, writeLimitMs_); }
   ssize_t read(char* ptr, size_t size) override {
-    if (!is_readable()) {
-      readTimedOut_ = true;
+    // The clock decides, not only poll: bytes that keep coming would always report readable.
+    if (headEnded() || headBytes_ >= kMaxRequestHeadBytes || Clock::now() >= deadline_ || !is_readable()) {
+      refused_ = true;
       return -1;
     }
+    // Never past the head's limit, so a request that sends more is cut off at it.
+    size = std::min(size, kMaxRequestHeadBytes - headBytes_);
     ssize_t n;
     do n = ::recv(fd_, ptr, size, 0);
     while (n < 0 && errno == EINTR);
+    if (n > 0) noteHead(std::string_view(ptr, static_cast<size_t>(n)));
     return n;
   }
   ssize_t write(const char* ptr, size_t size) override {
@@ -81,10 +95,23 @@ class LimitedStream final : public httplib::Stream {
   void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
   socket_t socket() const override { return fd_; }
 
-  // True once a read waited out the read limit (the client is too slow: drop it).
-  bool ReadTimedOut() const { return readTimedOut_; }
+  // True once a read was refused: past the deadline (the client is too slow), past the head's size
+  // limit, or after the head (a body). The connection is dropped.
+  bool Refused() const { return refused_; }
 
  private:
+  // Follows the bytes of the head until its empty line (CRLF CRLF, or LF LF as the library accepts).
+  void noteHead(std::string_view bytes) {
+    for (char c : bytes) {
+      ++headBytes_;
+      if (c == '\n') {
+        ++headEnd_;
+      } else if (c != '\r') {
+        headEnd_ = 0;
+      }
+    }
+  }
+  bool headEnded() const { return headEnd_ >= 2; }
   int msLeft() const {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
@@ -110,7 +137,9 @@ class LimitedStream final : public httplib::Stream {
   int fd_;
   int writeLimitMs_;
   Clock::time_point deadline_ = Clock::now();
-  bool readTimedOut_ = false;
+  size_t headBytes_ = 0;
+  int headEnd_ = 0;  // line feeds since the last byte other than CR or LF
+  bool refused_ = false;
 };
 
 // The library's server, with a connection loop of our own so that stopping can cut every open
@@ -136,10 +165,10 @@ class UIHttpServer final : public httplib::Server {
         // deadline runs from its first byte.
         pollfd pfd{sock, POLLIN, 0};
         if (::poll(&pfd, 1, kIdleLimitMs) <= 0 || isStopping()) break;
-        stream.SetReadDeadline(LimitedStream::Clock::now() + std::chrono::milliseconds(kRequestLimitMs));
+        stream.StartRequest(LimitedStream::Clock::now() + std::chrono::milliseconds(kRequestLimitMs));
         bool closed = false;
         ok = process_request(stream, left == 1, closed, nullptr);
-        if (!ok || closed || stream.ReadTimedOut()) break;
+        if (!ok || closed || stream.Refused()) break;
       }
       untrack(sock);
     }

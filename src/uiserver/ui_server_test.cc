@@ -226,6 +226,88 @@ TEST_F(UIServerTest, ClientThatTricklesItsHeaderIsCutOffAtTheRequestDeadline) {
   ::close(fd);
 }
 
+TEST_F(UIServerTest, EndlessRequestsAreCutOffWhileBytesKeepComing) {
+  // Each client sends as fast as it can for at most 20 s; the server must close every connection
+  // long before (at the head's size limit or the request's deadline), bytes arriving or not.
+  struct Case {
+    const char* what;
+    std::string head;  // what is sent first, then `filler` for ever
+    char filler;
+  };
+  const Case cases[] = {
+      {"endless request line", "GET /", 'a'},
+      {"endless header line", "GET / HTTP/1.1\r\n" + hostHeader() + "X-Pad: ", 'a'},
+      {"endless headers", "GET / HTTP/1.1\r\n" + hostHeader(), '\n'},
+      {"body of a GET", "GET / HTTP/1.1\r\n" + hostHeader() + "Content-Length: 1000000000\r\n\r\n", 'a'},
+      {"body of a POST", "POST / HTTP/1.1\r\n" + hostHeader() + "Content-Length: 1000000000\r\n\r\n", 'a'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = connectTo(address_.port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sendAll(fd, c.head));
+    std::atomic<bool> stop = false;
+    std::thread flood([&] {
+      const std::string chunk(c.filler == '\n' ? 0 : 4096, c.filler);
+      const std::string lines = [] {
+        std::string out;
+        for (int i = 0; i < 200; ++i) out += "X-Header: v\r\n";
+        return out;
+      }();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!stop && std::chrono::steady_clock::now() < until) {
+        if (!sendAll(fd, chunk.empty() ? lines : chunk)) return;
+      }
+    });
+    const bool closed = closedWithin(fd, std::chrono::seconds(15));
+    stop = true;
+    flood.join();
+    ::close(fd);
+    EXPECT_TRUE(closed) << "the server kept reading";
+  }
+}
+
+TEST_F(UIServerTest, StaysAvailableDuringAFloodOfSlowBodies) {
+  // Forty connections each announce a large body and trickle it; every one is dropped, and the
+  // page's own requests are answered meanwhile and after.
+  constexpr int kFlood = 40;
+  std::atomic<bool> done = false;
+  std::atomic<int> cutOff = 0;
+  std::vector<std::thread> flood;
+  for (int i = 0; i < kFlood; ++i) {
+    const int fd = connectTo(address_.port);
+    ASSERT_GE(fd, 0);
+    flood.emplace_back([this, fd, &done, &cutOff] {
+      sendAll(fd, "POST /index.html HTTP/1.1\r\n" + hostHeader() + "Content-Length: 100000\r\n\r\n");
+      for (int k = 0; k < 100 && !done; ++k) {
+        if (!sendAll(fd, std::string(10, 'b'))) break;
+        pollfd pfd{fd, POLLIN, 0};
+        char buf[512];
+        // An answer or the end of the connection: both mean the server stopped reading the body.
+        if (::poll(&pfd, 1, 200) == 1 && ::read(fd, buf, sizeof buf) >= 0) {
+          if (closedWithin(fd, std::chrono::seconds(10))) ++cutOff;
+          break;
+        }
+      }
+      ::close(fd);
+    });
+  }
+  httplib::Client client(address_.host, address_.port);
+  client.set_connection_timeout(10);
+  client.set_read_timeout(10);
+  for (int i = 0; i < 5; ++i) {
+    auto res = client.Get("/app.js");
+    ASSERT_TRUE(res) << "request " << i << " not answered";
+    EXPECT_EQ(res->status, 200);
+  }
+  for (auto& thread : flood) thread.join();
+  done = true;
+  EXPECT_EQ(cutOff.load(), kFlood);
+  auto after = client.Get("/app.js");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 200);
+}
+
 TEST_F(UIServerTest, StaysAvailableWhileIdleAndSlowConnectionsAreOpen) {
   constexpr int kEach = 16;
   std::vector<int> fds;

@@ -60,6 +60,26 @@ test('export_menu writes the text table where the user chose, and a cancel write
     assert.equal(await exportAnswer(driver), 'CANCELLED');
     assert.deepEqual(fs.readdirSync(outDir), ['Week_ Mon_Tue_menu.txt']);
 
+    // A 90-character Chinese name (270 bytes): the proposed name is cut to fit a file name, and the
+    // write beside it still fits its temporary file (it used to fail with "File name too long").
+    const long = '菜单'.repeat(45);
+    const savedLong = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       window.pywebview.api.save_menu({ name: arguments[0], date: '2026-12-15', meals: {}, foods: [] }, '', true)
+         .then(done, (e) => done('REJECTED: ' + e));`,
+      long,
+    );
+    assert.equal(savedLong, long);
+    await startExport(driver, long);
+    const longDialog = await waitForDialog();
+    await keys(longDialog, { key: 'Home' }, { type: `${outDir}/` }, { key: 'Return' });
+    const answer = await exportAnswer(driver);
+    assert.ok(answer.startsWith(`OK:${outDir}/`), answer);
+    const written = answer.slice(`OK:${outDir}/`.length);
+    assert.ok(written.startsWith('菜单菜单') && written.endsWith('.txt'), written);
+    assert.ok(Buffer.byteLength(written) <= 255 && Buffer.byteLength(written) > 240, written);
+    assert.deepEqual(fs.readdirSync(outDir).sort(), ['Week_ Mon_Tue_menu.txt', written].sort());
+
     // The program's working folder did not follow the dialog.
     const programs = fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p));
     const program = programs.find((p) => {

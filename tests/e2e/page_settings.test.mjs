@@ -138,3 +138,45 @@ test('settings: search, add all of a search, multi-select drag, refusing no nati
     await session.end();
   }
 });
+
+test('settings with 5,000 nations: the lists draw what is in view, and keys, moves and save reach every nation', async () => {
+  const appDir = makeAppDir();
+  const nations = [{ code: '380', alpha2: 'IT', name: 'Italy' }];
+  for (let i = 0; i < 4999; i++) nations.push({ code: String(1000 + i), alpha2: '', name: `Nation ${String(i).padStart(4, '0')}` });
+  fs.writeFileSync(`${appDir}/Nations.json`, JSON.stringify(nations));
+  fs.writeFileSync(
+    `${appDir}/CorvaneMealPlanner.settings.json`,
+    JSON.stringify({ display_language: 'en', language_prompt_done: true, working_nation_codes: ['380'] }),
+  );
+  const run = await startPage({ appDir });
+  const { driver } = run;
+  try {
+    await driver.findElement(By.id('btnSettings')).click();
+    await waitModal(driver, 'settingsModal');
+    const drawn = await listCodes(driver, 'settingsNationsAvailable');
+    assert.ok(drawn.length > 5 && drawn.length < 200, `drawn ${drawn.length} of 4999`);
+    assert.equal(drawn[0], '1000');
+
+    // End reaches the last nation (drawn and named as the active item); Enter moves it across.
+    const list = await driver.findElement(By.id('settingsNationsAvailable'));
+    await list.click();
+    await list.sendKeys(Key.END);
+    assert.equal(await list.getAttribute('aria-activedescendant'), 'settingsNationsAvailable_5998');
+    await list.sendKeys(Key.ENTER);
+    assert.deepEqual(await listCodes(driver, 'settingsNationsSelected'), ['380', '5998']);
+
+    // A search narrows the whole catalogue, not only what was drawn; >> then takes all of it.
+    await driver.findElement(By.id('settingsNationSearch')).sendKeys('Nation 49');
+    assert.equal((await listCodes(driver, 'settingsNationsAvailable')).length, 98); // 4900..4997: 4998 is chosen
+    await driver.findElement(By.id('settingsNationSearch')).sendKeys(Key.BACK_SPACE.repeat('Nation 49'.length));
+    assert.ok((await listCodes(driver, 'settingsNationsAvailable')).length > 0);
+    await driver.findElement(By.id('btnNationAddAll')).click();
+    assert.deepEqual(await listCodes(driver, 'settingsNationsAvailable'), []);
+    assert.ok((await listCodes(driver, 'settingsNationsSelected')).length < 200, 'the chosen list is drawn windowed too');
+    await driver.findElement(By.id('btnSaveSettings')).click();
+    await waitModal(driver, 'settingsModal', false);
+    assert.equal(readSettings(appDir).working_nation_codes.length, 5000);
+  } finally {
+    await run.end();
+  }
+});

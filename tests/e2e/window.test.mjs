@@ -36,12 +36,13 @@ async function waitForLine(appDir, want, limitMs = 20000) {
   throw new Error(`log never showed ${want}:\n${logLines(appDir).join('\n')}`);
 }
 
-// Starts the program in `appDir` without automation; `env` overrides the environment.
-function startProgram(appDir, env = {}) {
+// Starts the program in `appDir` without automation; `env` overrides the environment, `args` are
+// its arguments.
+function startProgram(appDir, env = {}, args = []) {
   const merged = { ...process.env, GSETTINGS_BACKEND: 'memory', ...env };
   delete merged.CORVANE_AUTOMATION;
   for (const [key, value] of Object.entries(env)) if (value === undefined) delete merged[key];
-  const child = spawn(path.join(appDir, programName), [], { env: merged, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(path.join(appDir, programName), args, { env: merged, stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => (stderr += chunk));
   child.stdout.resume();
@@ -243,6 +244,24 @@ test('without our web-view library the program ends with status 1 and offers the
       assert.equal((await exitWithin(shown, 10000)).code, 1);
     } finally {
       await stopProgram(shown);
+    }
+  } finally {
+    fs.rmSync(appDir, { recursive: true, force: true });
+  }
+});
+
+test('a command that fails under a display reports on standard error and never waits on a dialog', async () => {
+  const appDir = makeAppDir();
+  // A damaged template archive: preparing the data folder fails.
+  fs.writeFileSync(path.join(appDir, 'FoodTemplates.7z'), 'not an archive');
+  try {
+    const run = startProgram(appDir, {}, ['prepare-data']);
+    try {
+      assert.equal((await exitWithin(run, 20000)).code, 1);
+      assert.match(run.stderr(), /^Error: .*FoodTemplates\.7z/m);
+      assert.ok(!fs.existsSync(path.join(appDir, 'Foods')), 'no half-prepared folder');
+    } finally {
+      await stopProgram(run);
     }
   } finally {
     fs.rmSync(appDir, { recursive: true, force: true });

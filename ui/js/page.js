@@ -446,9 +446,18 @@
     return T.normalizeNationCode(code, state.allNations);
   }
 
+  // The catalogue by code, made once per catalogue (a Nations.json may list 100,000 entries; the
+  // first entry of a code wins, as a search from the start found it).
+  let nationIndex = { source: null, byCode: new Map() };
+
   function nationByCode(code) {
     const normal = normalizeNationCode(code);
-    return state.allNations.find((n) => String(n.code) === normal);
+    if (nationIndex.source !== state.allNations) {
+      const byCode = new Map();
+      for (const n of state.allNations) if (!byCode.has(String(n.code))) byCode.set(String(n.code), n);
+      nationIndex = { source: state.allNations, byCode };
+    }
+    return nationIndex.byCode.get(normal);
   }
 
   function formatNationLabel(nation) {
@@ -479,7 +488,8 @@
   }
 
   function recomputeNations() {
-    state.nations = state.allNations.filter((n) => state.workingNationCodes.includes(String(n.code)));
+    const working = new Set(state.workingNationCodes);
+    state.nations = state.allNations.filter((n) => working.has(String(n.code)));
   }
 
   function foodVisibleForWorkingNations(food) {

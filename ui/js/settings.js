@@ -18,8 +18,6 @@
   let settingsDraftWorkingCodes = [];
   let settingsDraftDisplayLanguage = 'auto';
   let languagePromptDraft = 'auto';
-  // The keyboard's current item in each list (by code), kept across renders where it still shows.
-  const activeCode = { settingsNationsAvailable: '', settingsNationsSelected: '' };
 
   function app() {
     return window.CorvaneApp;
@@ -45,56 +43,169 @@
   }
 
   // --- Nation lists -----------------------------------------------------------------------------
+  // Each list keeps its codes in order, its selection and its keyboard item in script state, and a
+  // long list draws only the items in view (between two spacers), as the long tables do: a
+  // Nations.json may list 100,000 entries, and every step (open, search, move, sort) takes time in
+  // proportion to the nations, never to their square.
+
+  const WINDOW_MIN_ITEMS = 400;
+  const WINDOW_MARGIN_ITEMS = 12;
+  const DEFAULT_ITEM_PX = 26;
+  const DEFAULT_LIST_PX = 256; // the list's height (16rem) while the dialog is still hidden
+
+  const lists = {};
+  for (const id of LIST_IDS) lists[id] = { codes: [], at: new Map(), selected: new Set(), itemPx: 0, shown: '' };
+
+  // The catalogue by code and each nation's label in the dialog's language, made once per catalogue
+  // and language instead of a search through the catalogue for every item.
+  let nationsSource = null;
+  let nationsByCode = new Map();
+  const labels = new Map();
+
+  function nationMap() {
+    if (nationsSource !== state.allNations) {
+      nationsSource = state.allNations;
+      nationsByCode = new Map();
+      for (const n of state.allNations || []) if (!nationsByCode.has(String(n.code))) nationsByCode.set(String(n.code), n);
+      labels.clear();
+    }
+    return nationsByCode;
+  }
+
+  function clearLabels() {
+    P.clearRegionNameCache();
+    labels.clear();
+  }
 
   function nationLabel(code) {
-    const nation = state.allNations.find((n) => String(n.code) === code);
-    return nation ? P.formatNationLabel(nation) : code;
+    let label = labels.get(code);
+    if (label === undefined) {
+      const nation = nationMap().get(code);
+      label = nation ? P.formatNationLabel(nation) : code;
+      labels.set(code, label);
+    }
+    return label;
+  }
+
+  // The name alone, as P.sortNationsByName compares it: the label without its " (code)".
+  function nationName(code) {
+    const label = nationLabel(code);
+    const suffix = ' (' + code + ')';
+    return label.endsWith(suffix) ? label.slice(0, -suffix.length) : label;
+  }
+
+  function sortByName(codes) {
+    let collator;
+    try {
+      collator = new Intl.Collator(P.displayLocale(), { sensitivity: 'base' });
+    } catch (e) {
+      collator = new Intl.Collator('en', { sensitivity: 'base' });
+    }
+    return codes
+      .map((code) => ({ code, name: nationName(code) }))
+      .sort((a, b) => collator.compare(a.name, b.name))
+      .map((e) => e.code);
   }
 
   function optionHtml(listId, code) {
-    const active = activeCode[listId] === code;
+    const list = lists[listId];
+    const active = list.active === code;
+    const selected = list.selected.has(code);
     return '<div role="option" id="' + listId + '_' + esc(code) + '" class="nation-item' + (active ? ' is-active' : '') +
-      '" data-code="' + esc(code) + '" aria-selected="false" draggable="true" dir="auto">' + esc(nationLabel(code)) + '</div>';
+      (selected ? ' selected' : '') + '" data-code="' + esc(code) + '" aria-selected="' + selected +
+      '" draggable="true" dir="auto">' + esc(nationLabel(code)) + '</div>';
+  }
+
+  function spacerHtml(px) {
+    return px > 0 ? '<div class="nation-spacer" aria-hidden="true" style="height:' + px + 'px"></div>' : '';
+  }
+
+  // Takes the height of a drawn item once the dialog shows (a hidden list measures nothing).
+  function measureItem(listId) {
+    const list = lists[listId];
+    if (list.itemPx) return false;
+    const item = $(listId).querySelector('.nation-item');
+    if (!item || !item.offsetHeight) return false;
+    list.itemPx = item.offsetHeight;
+    return true;
+  }
+
+  // Draws a list: every item when it is short, else the items in view and a margin.
+  function drawList(listId, force) {
+    const el = $(listId);
+    const list = lists[listId];
+    const count = list.codes.length;
+    const windowed = count > WINDOW_MIN_ITEMS;
+    if (windowed && measureItem(listId)) force = true;
+    let first = 0;
+    let last = count;
+    const h = list.itemPx || DEFAULT_ITEM_PX;
+    if (windowed) {
+      const view = el.clientHeight || DEFAULT_LIST_PX;
+      first = Math.max(0, Math.floor(el.scrollTop / h) - WINDOW_MARGIN_ITEMS);
+      last = Math.min(count, Math.ceil((el.scrollTop + view) / h) + WINDOW_MARGIN_ITEMS);
+    }
+    const key = first + ':' + last + ':' + count;
+    if (!force && key === list.shown) return;
+    list.shown = key;
+    let html = windowed ? spacerHtml(first * h) : '';
+    for (let i = first; i < last; i++) html += optionHtml(listId, list.codes[i]);
+    if (windowed) html += spacerHtml((count - last) * h);
+    el.innerHTML = html;
+    syncActiveDescendant(el);
+    if (windowed && measureItem(listId)) drawList(listId, true);
+  }
+
+  function renderList(listId, codes) {
+    const list = lists[listId];
+    list.codes = codes;
+    list.at = new Map(codes.map((c, i) => [c, i]));
+    for (const code of list.selected) if (!list.at.has(code)) list.selected.delete(code);
+    if (!list.at.has(list.active)) list.active = '';
+    drawList(listId, true);
   }
 
   function availableCodes() {
     const search = $('settingsNationSearch').value.trim().toLowerCase();
-    return state.allNations
-      .filter((n) => !settingsDraftWorkingCodes.includes(String(n.code)))
-      .filter((n) => {
-        if (!search) return true;
-        return (
-          P.formatNationLabel(n).toLowerCase().includes(search) ||
-          String(n.code).includes(search) ||
+    const chosen = new Set(settingsDraftWorkingCodes);
+    const seen = new Set();
+    const out = [];
+    for (const n of state.allNations || []) {
+      const code = String(n.code);
+      if (chosen.has(code) || seen.has(code)) continue;
+      if (
+        search &&
+        !(
+          nationLabel(code).toLowerCase().includes(search) ||
+          code.includes(search) ||
           String(n.alpha2 || '').toLowerCase().includes(search)
-        );
-      })
-      .map((n) => String(n.code));
-  }
-
-  function renderList(listId, codes) {
-    const list = $(listId);
-    if (!codes.includes(activeCode[listId])) activeCode[listId] = '';
-    list.innerHTML = codes.map((c) => optionHtml(listId, c)).join('');
-    syncActiveDescendant(list);
+        )
+      ) {
+        continue;
+      }
+      seen.add(code);
+      out.push(code);
+    }
+    return out;
   }
 
   function renderSettingsNationLists() {
-    P.clearRegionNameCache();
+    const known = settingsDraftWorkingCodes.filter((c) => nationMap().has(c));
     renderList('settingsNationsAvailable', availableCodes());
-    const known = settingsDraftWorkingCodes.filter((c) => state.allNations.some((n) => String(n.code) === c));
-    renderList('settingsNationsSelected', P.sortNationsByName(known));
+    renderList('settingsNationsSelected', sortByName(known));
   }
 
   function sortDraft() {
-    settingsDraftWorkingCodes = P.sortNationsByName(settingsDraftWorkingCodes);
+    settingsDraftWorkingCodes = sortByName(settingsDraftWorkingCodes);
   }
 
   function addCodes(codes) {
+    const have = new Set(settingsDraftWorkingCodes);
     let changed = false;
     for (const raw of codes) {
       const code = P.normalizeNationCode(raw);
-      if (code && !settingsDraftWorkingCodes.includes(code)) {
+      if (code && !have.has(code)) {
+        have.add(code);
         settingsDraftWorkingCodes.push(code);
         changed = true;
       }
@@ -107,12 +218,10 @@
     settingsDraftWorkingCodes = settingsDraftWorkingCodes.filter((c) => !gone.has(c));
   }
 
-  function items(listId) {
-    return Array.from($(listId).querySelectorAll('.nation-item'));
-  }
-
+  // The chosen codes of a list, in its order.
   function selectedCodes(listId) {
-    return items(listId).filter((i) => i.getAttribute('aria-selected') === 'true').map((i) => i.dataset.code);
+    const list = lists[listId];
+    return list.codes.filter((c) => list.selected.has(c));
   }
 
   function moveCodes(fromList, codes) {
@@ -122,61 +231,84 @@
     renderSettingsNationLists();
   }
 
-  function setSelected(item, on) {
-    item.setAttribute('aria-selected', String(on));
-    item.classList.toggle('selected', on);
-  }
-
-  function setActive(list, item) {
-    for (const other of list.querySelectorAll('.nation-item.is-active')) other.classList.remove('is-active');
-    activeCode[list.id] = item ? item.dataset.code : '';
-    if (item) {
-      item.classList.add('is-active');
-      item.scrollIntoView({ block: 'nearest' });
+  // Scrolls the item at `index` into view (drawing it first when the list is windowed).
+  function reveal(listId, index) {
+    const el = $(listId);
+    const list = lists[listId];
+    if (list.codes.length > WINDOW_MIN_ITEMS) {
+      const h = list.itemPx || DEFAULT_ITEM_PX;
+      const top = index * h;
+      if (top < el.scrollTop) el.scrollTop = top;
+      else if (top + h > el.scrollTop + el.clientHeight) el.scrollTop = top + h - el.clientHeight;
+      drawList(listId, false);
     }
-    syncActiveDescendant(list);
+    const item = el.querySelector('.nation-item.is-active');
+    if (item) item.scrollIntoView({ block: 'nearest' });
   }
 
-  function syncActiveDescendant(list) {
-    const item = activeCode[list.id] ? list.querySelector('.nation-item.is-active') : null;
-    if (item) list.setAttribute('aria-activedescendant', item.id);
-    else list.removeAttribute('aria-activedescendant');
+  // Marks the drawn items as the state says. The items stay in place: a click's item must still be
+  // there for the second click of a double click.
+  function refreshMarks(listId) {
+    const el = $(listId);
+    const list = lists[listId];
+    for (const item of el.querySelectorAll('.nation-item')) {
+      const code = item.dataset.code;
+      const selected = list.selected.has(code);
+      item.classList.toggle('selected', selected);
+      item.setAttribute('aria-selected', String(selected));
+      item.classList.toggle('is-active', code === list.active);
+    }
+    syncActiveDescendant(el);
+  }
+
+  function setActive(listId, code) {
+    const list = lists[listId];
+    list.active = code || '';
+    refreshMarks(listId);
+    if (code) reveal(listId, list.at.get(code));
+  }
+
+  function syncActiveDescendant(el) {
+    const item = lists[el.id].active ? el.querySelector('.nation-item.is-active') : null;
+    if (item) el.setAttribute('aria-activedescendant', item.id);
+    else el.removeAttribute('aria-activedescendant');
   }
 
   // A click leaves only the item (toggled); Ctrl+click adds it to or takes it from the selection.
-  function clickItem(item, additive) {
-    const list = item.parentElement;
-    const was = item.getAttribute('aria-selected') === 'true';
-    if (!additive) for (const other of list.querySelectorAll('.nation-item')) if (other !== item) setSelected(other, false);
-    setSelected(item, !was);
-    setActive(list, item);
+  function clickItem(listId, code, additive) {
+    const list = lists[listId];
+    const was = list.selected.has(code);
+    if (!additive) list.selected.clear();
+    if (was) list.selected.delete(code);
+    else list.selected.add(code);
+    setActive(listId, code);
   }
 
   // Keyboard of a nation list: arrows move (Ctrl+arrows move without selecting), Space toggles
   // the current item in the selection, Enter moves the selection to the other list.
   function onListKey(e) {
-    const list = e.currentTarget;
-    const all = Array.from(list.querySelectorAll('.nation-item'));
-    if (!all.length) return;
-    const at = all.findIndex((i) => i.classList.contains('is-active'));
-    const moves = { ArrowDown: Math.min(all.length - 1, at + 1), ArrowUp: Math.max(0, at - 1), Home: 0, End: all.length - 1 };
+    const listId = e.currentTarget.id;
+    const list = lists[listId];
+    const count = list.codes.length;
+    if (!count) return;
+    const at = list.active ? list.at.get(list.active) : -1;
+    const moves = { ArrowDown: Math.min(count - 1, at + 1), ArrowUp: Math.max(0, at - 1), Home: 0, End: count - 1 };
     if (e.key in moves) {
       e.preventDefault();
-      const item = all[at < 0 ? 0 : moves[e.key]];
-      if (e.ctrlKey || e.metaKey) setActive(list, item);
-      else {
-        for (const other of all) setSelected(other, false);
-        setSelected(item, true);
-        setActive(list, item);
+      const code = list.codes[at < 0 ? 0 : moves[e.key]];
+      if (!(e.ctrlKey || e.metaKey)) {
+        list.selected.clear();
+        list.selected.add(code);
       }
+      setActive(listId, code);
     } else if (e.key === ' ' && at >= 0) {
       e.preventDefault();
-      clickItem(all[at], true);
+      clickItem(listId, list.active, true);
     } else if (e.key === 'Enter') {
       e.preventDefault();
-      const codes = selectedCodes(list.id);
-      moveCodes(list.id, codes.length ? codes : at >= 0 ? [all[at].dataset.code] : []);
-      list.focus();
+      const codes = selectedCodes(listId);
+      moveCodes(listId, codes.length ? codes : at >= 0 ? [list.active] : []);
+      e.currentTarget.focus();
     }
   }
 
@@ -199,46 +331,63 @@
       if (plain) codes = [plain];
     }
     const out = [];
+    const seen = new Set();
     for (const c of codes) {
       const code = P.normalizeNationCode(c);
-      if (code && !out.includes(code)) out.push(code);
+      if (code && !seen.has(code)) {
+        seen.add(code);
+        out.push(code);
+      }
     }
     return out;
   }
 
   function wireList(listId) {
-    const list = $(listId);
-    list.addEventListener('click', (e) => {
+    const el = $(listId);
+    const list = lists[listId];
+    el.addEventListener('click', (e) => {
       const item = e.target.closest('.nation-item');
-      if (item) clickItem(item, e.ctrlKey || e.metaKey);
+      if (item) clickItem(listId, item.dataset.code, e.ctrlKey || e.metaKey);
     });
-    list.addEventListener('dblclick', (e) => {
+    el.addEventListener('dblclick', (e) => {
       const item = e.target.closest('.nation-item');
       if (item) moveCodes(listId, [item.dataset.code]);
     });
-    list.addEventListener('keydown', onListKey);
-    list.addEventListener('dragstart', (e) => {
+    el.addEventListener('keydown', onListKey);
+    let pending = false;
+    const redraw = () => {
+      if (pending || list.codes.length <= WINDOW_MIN_ITEMS) return;
+      pending = true;
+      requestAnimationFrame(() => {
+        pending = false;
+        drawList(listId, false);
+      });
+    };
+    el.addEventListener('scroll', redraw);
+    if (window.ResizeObserver) new ResizeObserver(redraw).observe(el);
+    el.addEventListener('dragstart', (e) => {
       const item = e.target.closest('.nation-item');
       if (!item) return;
-      const chosen = items(listId).filter((i) => i.getAttribute('aria-selected') === 'true');
-      const dragged = chosen.includes(item) ? chosen : [item];
-      dragged.forEach((i) => i.classList.add('is-dragging'));
-      e.dataTransfer.setData('text/plain', item.dataset.code);
-      e.dataTransfer.setData(CODES_TYPE, JSON.stringify(dragged.map((i) => i.dataset.code)));
+      const code = item.dataset.code;
+      const dragged = list.selected.has(code) ? selectedCodes(listId) : [code];
+      const marked = new Set(dragged);
+      for (const shown of el.querySelectorAll('.nation-item')) if (marked.has(shown.dataset.code)) shown.classList.add('is-dragging');
+      e.dataTransfer.setData('text/plain', code);
+      e.dataTransfer.setData(CODES_TYPE, JSON.stringify(dragged));
       e.dataTransfer.setData(SOURCE_TYPE, listId);
       e.dataTransfer.effectAllowed = 'move';
     });
-    list.addEventListener('dragover', (e) => {
+    el.addEventListener('dragover', (e) => {
       e.preventDefault();
       e.dataTransfer.dropEffect = 'move';
-      list.classList.add('is-drag-over');
+      el.classList.add('is-drag-over');
     });
-    list.addEventListener('dragleave', (e) => {
-      if (!list.contains(e.relatedTarget)) list.classList.remove('is-drag-over');
+    el.addEventListener('dragleave', (e) => {
+      if (!el.contains(e.relatedTarget)) el.classList.remove('is-drag-over');
     });
-    list.addEventListener('drop', (e) => {
+    el.addEventListener('drop', (e) => {
       e.preventDefault();
-      list.classList.remove('is-drag-over');
+      el.classList.remove('is-drag-over');
       const source = e.dataTransfer.getData(SOURCE_TYPE);
       const codes = droppedCodes(e);
       if (source !== listId && codes.length) {
@@ -255,6 +404,12 @@
     settingsDraftWorkingCodes = state.workingNationCodes.slice();
     settingsDraftDisplayLanguage = state.displayLanguage || 'auto';
     $('settingsNationSearch').value = '';
+    clearLabels();
+    for (const id of LIST_IDS) {
+      lists[id].selected.clear();
+      lists[id].active = '';
+      $(id).scrollTop = 0;
+    }
     await app().loadDisplayLanguageOptions(settingsDraftDisplayLanguage);
     fillLanguageSelect($('settingsDisplayLanguage'), settingsDraftDisplayLanguage);
     renderSettingsNationLists();
@@ -265,7 +420,7 @@
 
   async function onSettingsLanguageChanged() {
     settingsDraftDisplayLanguage = $('settingsDisplayLanguage').value || 'auto';
-    P.clearRegionNameCache();
+    clearLabels();
     await app().loadDisplayLanguageOptions(settingsDraftDisplayLanguage);
     fillLanguageSelect($('settingsDisplayLanguage'), settingsDraftDisplayLanguage);
     renderSettingsNationLists();
@@ -397,16 +552,20 @@
     $('btnNationAdd').addEventListener('click', () => moveCodes('settingsNationsAvailable', selectedCodes('settingsNationsAvailable')));
     $('btnNationRemove').addEventListener('click', () => moveCodes('settingsNationsSelected', selectedCodes('settingsNationsSelected')));
     $('btnNationAddAll').addEventListener('click', () =>
-      moveCodes('settingsNationsAvailable', items('settingsNationsAvailable').map((i) => i.dataset.code)),
+      moveCodes('settingsNationsAvailable', lists.settingsNationsAvailable.codes.slice()),
     );
     $('btnNationRemoveAll').addEventListener('click', () =>
-      moveCodes('settingsNationsSelected', items('settingsNationsSelected').map((i) => i.dataset.code)),
+      moveCodes('settingsNationsSelected', lists.settingsNationsSelected.codes.slice()),
     );
     $('btnSaveSettings').addEventListener('click', saveSettings);
     $('languagePromptSelect').addEventListener('change', onPromptLanguageChanged);
     $('btnLanguagePromptContinue').addEventListener('click', completeLanguagePrompt);
     $('languagePromptModal').addEventListener('shown.bs.modal', () => $('languagePromptSelect').focus());
-    $('settingsModal').addEventListener('shown.bs.modal', () => $('settingsDisplayLanguage').focus());
+    $('settingsModal').addEventListener('shown.bs.modal', () => {
+      // Drawn while hidden with a guessed height: now the lists can measure themselves.
+      for (const id of LIST_IDS) drawList(id, false);
+      $('settingsDisplayLanguage').focus();
+    });
   }
 
   P.hooks.openSettings = openSettingsModal;
