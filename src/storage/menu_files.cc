@@ -235,15 +235,13 @@ Result<void> SaveMenuToDir(const std::string& dir, Menu& menu, const nations::Ca
 }
 
 Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name,
-                                 const nations::Catalog& nations) {
+                                 const nations::Catalog& nations, const FileRemover& remover) {
   const std::string trimmed = text::TrimSpace(name);
   if (trimmed.empty()) return {};
   std::optional<Error> failed;
-  auto remove = [&failed](const fs::path& path) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory && !failed)
-      failed = SystemError("remove", path.string(), ec);
+  auto remove = [&failed, &remover](const fs::path& path) {
+    auto removed = remover(path.string());
+    if (!removed && !removed.error().IsNotFound() && !failed) failed = removed.error();
   };
   remove(fs::path(dir) / EntityFileBaseName(trimmed));
   if (std::string legacy = LegacyFileName(trimmed); !legacy.empty()) remove(fs::path(dir) / legacy);

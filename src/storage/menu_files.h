@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "models/menu.h"
 #include "nations/nations.h"
+#include "storage/file_remover.h"
 #include "storage/folder_cache.h"
 
 namespace corvane::storage {
@@ -45,9 +46,10 @@ Result<void> SaveMenuToDir(const std::string& dir, models::Menu& menu, const nat
 
 // Removes the file of `name`, its legacy file, and every menu file whose stored name equals `name`
 // without regard to letter case. Fails when one of them exists but could not be removed (the others
-// are still tried); a blank name does nothing.
+// are still tried); a blank name does nothing. Each file goes through `remove`.
 Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name,
-                                 const nations::Catalog& nations);
+                                 const nations::Catalog& nations,
+                                 const FileRemover& remove = RemovePermanently);
 
 // The display name of a menu file: its trimmed <Name>, else the file name without extension.
 Result<std::string> peekMenuDisplayName(const std::string& path, const nations::Catalog& nations);
