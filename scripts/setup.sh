@@ -9,6 +9,8 @@ DEB_PACKAGES=(
   libfmt-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev libssl-dev libarchive-dev libcpp-httplib-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  # GIO: deletes go to the desktop's trash (g_file_trash).
+  libglib2.0-dev
   xvfb xauth webkit2gtk-driver xdotool
   python3 iso-codes
   # The fuzz targets: clang 16 (the first of Debian 12's that builds our std::expected code) and its
