@@ -29,6 +29,9 @@ inline constexpr std::string_view kNotesTooLong = "notes_too_long";  // {max}
 inline constexpr std::string_view kInvalidNumber = "invalid_number";
 inline constexpr std::string_view kQuantityTooLarge = "quantity_too_large";  // {max}
 inline constexpr std::string_view kGeneric = "generic";
+inline constexpr std::string_view kTrashUnavailable = "trash_unavailable";
+inline constexpr std::string_view kUndoUnavailable = "undo_unavailable";
+inline constexpr std::string_view kUndoFailed = "undo_failed";  // {detail}
 }  // namespace errkey
 
 // The error of a food or menu the limits refuse (models/limits.h); "" for Refusal::kNone.
