@@ -217,6 +217,7 @@
     window.CorvaneFoods.wire();
     window.CorvaneMenus.wire();
     window.CorvaneSettings.wire();
+    window.CorvaneCloseGuard.wire();
     // Every dialog that finishes showing takes the look, so Bootstrap's fresh backdrop does too.
     document.addEventListener('shown.bs.modal', syncThemeToSecondarySurfaces);
   }

@@ -34,6 +34,9 @@ inline constexpr std::string_view kInvalidDate = "invalid_date";
 inline constexpr std::string_view kInvalidMenuLine = "invalid_menu_line";
 inline constexpr std::string_view kFileTooLarge = "file_too_large";  // {max}: megabytes
 inline constexpr std::string_view kGeneric = "generic";
+inline constexpr std::string_view kTrashUnavailable = "trash_unavailable";
+inline constexpr std::string_view kUndoUnavailable = "undo_unavailable";
+inline constexpr std::string_view kUndoFailed = "undo_failed";  // {detail}
 }  // namespace errkey
 
 // The error of a food or menu the limits refuse (models/limits.h); "" for Refusal::kNone.

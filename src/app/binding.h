@@ -40,6 +40,11 @@ class WindowHost {
 
   // Starts revealing the main window (idempotent).
   virtual void StartReveal() = 0;
+
+  // The page's answer to the window's close request: close now, hold the close while the page asks
+  // the user, or keep the window open.
+  enum class CloseAnswer { kClose, kWait, kStay };
+  virtual void AnswerClose(CloseAnswer) {}
 };
 
 }  // namespace corvane::app

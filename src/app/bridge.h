@@ -1,4 +1,4 @@
-// The Bridge: the one object the page asks for everything, with its 22 script operations.
+// The Bridge: the one object the page asks for everything, with its script operations.
 #pragma once
 
 #include <atomic>
@@ -20,6 +20,7 @@
 #include "nations/nations.h"
 #include "state/repository.h"
 #include "storage/store.h"
+#include "storage/trash.h"
 
 namespace corvane::app {
 
@@ -65,6 +66,19 @@ class Bridge {
   std::string DeleteMenu(const std::string& name);
   nlohmann::json RealignMenuFoods(const std::string& name);
 
+  // Deletes to the desktop's trash (storage::SystemTrash): "OK:<token>" for UndoDelete, or
+  // "ERROR:trash_unavailable" when the data folder's file system has no trash. All or nothing: a
+  // file that cannot go brings back those that went.
+  std::string TrashFood(const std::string& id);
+  std::string TrashMenu(const std::string& name);
+  // Puts the files of a delete back (a taken name gets the free-name rule): "OK:<food id or menu
+  // name>"; "ERROR:undo_unavailable" for an unknown token, "ERROR:undo_failed" when a file is gone.
+  std::string UndoDelete(const std::string& token);
+
+  // The page's answer to a close request of the window: "close", "wait" (it is asking the user) or
+  // "stay".
+  std::string AnswerClose(const std::string& answer);
+
   // Settings, language and preferences.
   nlohmann::json GetDisplayLanguageOptions(const std::string& language, const std::string& systemHint);
   nlohmann::json GetLanguagePromptLines();
@@ -96,6 +110,15 @@ class Bridge {
   // file just written (a rename that only changes letter case keeps it). Caller holds mu_.
   Result<void> removeRenamedMenuLocked(const std::string& oldName, const std::string& newName);
 
+  // A delete to the trash that can be undone.
+  struct DeletedItem {
+    bool menu = false;
+    std::string name;  // the food id or the menu name
+    std::vector<storage::TrashedFile> files;
+  };
+  // Records a delete to the trash (or rolls back a failed one) and answers its result. Caller holds mu_.
+  std::string finishTrashLocked(const Result<void>& deleted, DeletedItem item);
+
   state::Repository repo_;
   const std::unique_ptr<storage::Store> store_;  // stateless; does its own locking
   const nations::Catalog& nations_;              // the store's catalogue; read-only, lives for the process
@@ -119,6 +142,9 @@ class Bridge {
   EncodedList foodsText_;
   std::string foodsTextLang_;
   EncodedList menusText_;
+  // guarded by mu_: the latest deletes to the trash by token, oldest first, and the last token's number.
+  std::vector<std::pair<std::string, DeletedItem>> deleted_;
+  std::uint64_t lastDeleteToken_ = 0;
 };
 
 }  // namespace corvane::app

@@ -44,6 +44,8 @@ class FakeWindow : public WindowHost {
     return answer(proposedName);
   }
   void StartReveal() override { ++reveals; }
+  void AnswerClose(CloseAnswer answer) override { closeAnswers.push_back(answer); }
+  std::vector<CloseAnswer> closeAnswers;
 };
 
 // Each test gets an application folder of its own in portable mode, so the data folder is that folder

@@ -36,7 +36,11 @@ TEST_F(CatalogueOpsTest, ScriptAPIBindsTheOperationsInTableOrder) {
                                              "get_ui_preferences",
                                              "set_look_and_feel",
                                              "save_recent_lists",
-                                             "app_ready"}));
+                                             "app_ready",
+                                             "trash_food",
+                                             "trash_menu",
+                                             "undo_delete",
+                                             "answer_close"}));
   // Arguments that do not fit never reach the operation.
   EXPECT_EQ(Raw("save_food", R"([{"name_en": "x"}])").json, R"("function arguments mismatch")");
   EXPECT_EQ(Raw("save_menu", R"([{"name": "x"}, "", "true"])").status, -1);

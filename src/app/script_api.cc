@@ -1,4 +1,4 @@
-// The table of the 22 script operations the page calls, in the order they are bound.
+// The table of the script operations the page calls, in the order they are bound.
 #include "app/script_api.h"
 
 namespace corvane::app {
@@ -55,6 +55,13 @@ std::vector<ScriptOperation> ScriptAPI(Bridge& b) {
          return b.SaveRecentLists(a.Any(0), a.Any(1));
        })},
       {"app_ready", {}, ok([&b](const CallArgs&) { return b.AppReady(); })},
+      // Deletes to the desktop's trash and their undo (Bridge::TrashFood); delete_food and delete_menu
+      // stay the permanent delete.
+      {"trash_food", {K::kText}, ok([&b](const CallArgs& a) { return b.TrashFood(a.Text(0)); })},
+      {"trash_menu", {K::kText}, ok([&b](const CallArgs& a) { return b.TrashMenu(a.Text(0)); })},
+      {"undo_delete", {K::kText}, ok([&b](const CallArgs& a) { return b.UndoDelete(a.Text(0)); })},
+      // The page's answer to the window's close request: "close", "wait" or "stay".
+      {"answer_close", {K::kText}, ok([&b](const CallArgs& a) { return b.AnswerClose(a.Text(0)); })},
   };
 }
 

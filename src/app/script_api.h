@@ -1,4 +1,4 @@
-// The table of the 22 script operations the page calls, in the order they are bound.
+// The table of the script operations the page calls, in the order they are bound.
 #pragma once
 
 #include <vector>
@@ -9,7 +9,7 @@
 
 namespace corvane::app {
 
-// The 22 operations with their parameter kinds, each running on `bridge` (which must outlive them).
+// The operations with their parameter kinds, each running on `bridge` (which must outlive them).
 std::vector<ScriptOperation> ScriptAPI(Bridge& bridge);
 
 // What the GUI road binds: each operation as a handler of the JSON argument text. `window` becomes the

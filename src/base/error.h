@@ -14,6 +14,7 @@ namespace corvane {
 // Conditions of our own that callers tell apart by code, never by message text.
 enum class Errc {
   kCancelled = 1,  // the user dismissed a dialog without choosing
+  kNoTrash = 2,    // a delete to the trash found no trash on the file's file system
 };
 
 // The category of Errc codes ("corvane").
@@ -21,7 +22,13 @@ inline const std::error_category& ErrcCategory() {
   struct Category : std::error_category {
     const char* name() const noexcept override { return "corvane"; }
     std::string message(int value) const override {
-      return static_cast<Errc>(value) == Errc::kCancelled ? "Cancelled" : "unknown error";
+      switch (static_cast<Errc>(value)) {
+        case Errc::kCancelled:
+          return "Cancelled";
+        case Errc::kNoTrash:
+          return "no trash";
+      }
+      return "unknown error";
     }
   };
   static const Category category;
@@ -43,6 +50,8 @@ struct Error {
   bool IsNotFound() const { return code == std::errc::no_such_file_or_directory; }
   // True when the user cancelled (the error came from CancelledError, possibly wrapped).
   bool IsCancelled() const { return code == make_error_code(Errc::kCancelled); }
+  // True when a delete to the trash found no trash (NoTrashError in storage/trash.h).
+  bool IsNoTrash() const { return code == make_error_code(Errc::kNoTrash); }
 };
 
 // The answer of a dialog the user dismissed: the message "Cancelled" with the code Errc::kCancelled.

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include "base/log.h"
+#include "gui/close_guard.h"
 #include "splash/save_dialog.h"
 #include "state/settings_keys.h"
 
@@ -49,6 +50,10 @@ Result<std::string> MainWindow::SaveFileDialog(const std::string& title, const s
   };
   return splash::SaveFileDialogFromWorker(
       [this](std::function<void()> job) { RunOnUIThread(std::move(job)); }, parent, title, proposedName);
+}
+
+void MainWindow::AnswerClose(CloseAnswer answer) {
+  RunOnUIThread([answer] { AnswerCloseRequest(answer); });
 }
 
 void MainWindow::StartReveal() {

@@ -26,6 +26,8 @@ class MainWindow final : public app::WindowHost {
   Result<std::string> SaveFileDialog(const std::string& title, const std::string& proposedName) override;
   // The reveal: shows the main window and closes the splash screen. Only the first call acts.
   void StartReveal() override;
+  // Passes the page's answer to the close guard on the UI thread.
+  void AnswerClose(CloseAnswer answer) override;
 
  private:
   void revealOnUIThread();

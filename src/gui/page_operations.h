@@ -9,7 +9,7 @@
 
 namespace corvane::gui {
 
-// The bridge's 22 operations in binding order (`app_ready` also logs "AppReady"), with `window` as the
+// The bridge's operations in binding order (`app_ready` also logs "AppReady"), with `window` as the
 // bridge's window; with automation allowed (CORVANE_AUTOMATION=1) also the test operations of
 // automation_operations.h. The handlers keep `bridge` alive while a call may still run.
 std::vector<app::BoundOperation> PageOperations(app::WindowHost& window, std::shared_ptr<app::Bridge> bridge);

@@ -17,11 +17,13 @@
 #include "apppaths/prepare.h"
 #include "base/log.h"
 #include "gui/cleanups.h"
+#include "gui/close_guard.h"
 #include "gui/init_script.h"
 #include "gui/main_window.h"
 #include "gui/page_operations.h"
 #include "gui/web_view.h"
 #include "gui/window_steps.h"
+#include "trash_gio/gio_trash.h"
 #include "uiserver/ui_server.h"
 
 namespace corvane::gui {
@@ -79,6 +81,9 @@ Result<void> RunGUI(bool debug) {
   }
 
   // The bridge opens the settings and the store and loads foods, then menus.
+  // Deletes go to the desktop's trash, with undo.
+  static trash_gio::GioTrash trash;
+  storage::SetSystemTrash(&trash);
   auto bridge = app::Bridge::New(debug);
   if (!bridge) return Fail(bridge.error());
   // The window the operations talk to exists from here; its web view comes later.
@@ -134,6 +139,9 @@ Result<void> RunGUI(bool debug) {
   LogStartup("webview created");
   window->Attach(view.get(), hostWindow);
   if (hostWindow != nullptr) InstallHostCloseHook();
+  // Unsaved edits are asked about before the window closes; removed before the view goes.
+  InstallCloseGuard(view.get(), hostWindow);
+  cleanups.Add([] { RemoveCloseGuard(); });
 
   const app::Meta& meta = app::CurrentMeta();
   view->SetTitle(meta.Name + " v" + meta.Version);

@@ -10,13 +10,14 @@
 namespace corvane::splash {
 namespace {
 
-// Both set by the GUI road and read by the host window's signals; UI thread only, live for the process.
+// All set by the GUI road and read by the host window's signals; UI thread only, live for the process.
 HostCloseHandlerFn gCloseHandler;
+HostCloseGuardFn gCloseGuard;
 std::function<void()> gDestroyedHandler;
 
 gboolean onDeleteEvent(GtkWidget* widget, GdkEvent*, gpointer) {
-  if (gCloseHandler) gCloseHandler(GTK_WINDOW(widget));
-  gtk_widget_destroy(widget);
+  if (gCloseGuard && gCloseGuard(GTK_WINDOW(widget))) return TRUE;
+  CloseHostWindow(GTK_WINDOW(widget));
   return TRUE;
 }
 
@@ -45,6 +46,13 @@ void freeTracked(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<
 }  // namespace
 
 void SetHostCloseHandler(HostCloseHandlerFn handler) { gCloseHandler = std::move(handler); }
+void SetHostCloseGuard(HostCloseGuardFn guard) { gCloseGuard = std::move(guard); }
+
+void CloseHostWindow(GtkWindow* window) {
+  if (window == nullptr) return;
+  if (gCloseHandler) gCloseHandler(window);
+  gtk_widget_destroy(GTK_WIDGET(window));
+}
 void SetHostDestroyedHandler(std::function<void()> handler) { gDestroyedHandler = std::move(handler); }
 
 HostWindow CreateWebViewHostWindowPlaced(const std::string& title, int x, int y, int width, int height) {

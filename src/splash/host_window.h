@@ -13,6 +13,15 @@ namespace corvane::splash {
 using HostCloseHandlerFn = std::function<void(GtkWindow*)>;
 void SetHostCloseHandler(HostCloseHandlerFn handler);
 
+// Asked first on the host window's close request: true holds the close (the guard ends it later with
+// CloseHostWindow), false lets it go ahead. Set by the GUI road; UI thread only.
+using HostCloseGuardFn = std::function<bool(GtkWindow*)>;
+void SetHostCloseGuard(HostCloseGuardFn guard);
+
+// Closes the host window as its close button does when nothing holds it: the close handler, then the
+// window is destroyed. UI thread only.
+void CloseHostWindow(GtkWindow* window);
+
 // Called when the host window has been destroyed. By default it ends gtk_main(); the GUI road may replace
 // it to end the web view's loop instead. UI thread only.
 void SetHostDestroyedHandler(std::function<void()> handler);

@@ -43,9 +43,9 @@ FolderCache<FoodItem>::ParseFn parserWith(const nations::Catalog& nations) {
 // Removes the files of `id` (trimmed, not empty) in `dir`, except the file named `keep`. A file that
 // holds an id is removed only when that is `id`; a file that cannot be read, or holds no id, is found
 // by its name ending "_<id>.xml" or by the id the name encodes. Fails with the first file that could
-// not be removed (the others are still tried).
+// not be removed (the others are still tried). Each file goes through `remove`.
 Result<void> removeFoodFiles(const std::string& dir, const std::string& id, const std::string& keep,
-                             const nations::Catalog& nations) {
+                             const nations::Catalog& nations, const FileRemover& remove) {
   const std::string suffix = "_" + id + ".xml";
   std::vector<std::string> doomed;
   auto visited =
@@ -61,9 +61,8 @@ Result<void> removeFoodFiles(const std::string& dir, const std::string& id, cons
   }
   std::optional<Error> failed;
   for (const auto& path : doomed) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory && !failed) failed = SystemError("remove", path, ec);
+    auto removed = remove(path);
+    if (!removed && !removed.error().IsNotFound() && !failed) failed = removed.error();
   }
   if (failed) return Fail(*failed);
   return {};
@@ -184,15 +183,16 @@ Result<void> SaveFoodItemToDir(const std::string& dir, const FoodItem& food, con
   const fs::path target = fs::path(dir) / base;
   // The new file is in place before any older file of the id goes, so a failed write loses nothing.
   if (auto w = WriteDataFile(target.string(), content); !w) return w;
-  (void)removeFoodFiles(dir, id, base, nations);  // a listing failure here leaves only stale duplicates
+  (void)removeFoodFiles(dir, id, base, nations,
+                        RemovePermanently);  // a listing failure here leaves only stale duplicates
   return {};
 }
 
 Result<void> DeleteFoodFileInDir(const std::string& dir, const std::string& id,
-                                 const nations::Catalog& nations) {
+                                 const nations::Catalog& nations, const FileRemover& remove) {
   const std::string trimmed = text::TrimSpace(id);
   if (trimmed.empty()) return {};
-  return removeFoodFiles(dir, trimmed, {}, nations);
+  return removeFoodFiles(dir, trimmed, {}, nations, remove);
 }
 
 }  // namespace corvane::storage

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "models/food.h"
 #include "nations/nations.h"
+#include "storage/file_remover.h"
 #include "storage/folder_cache.h"
 #include "storage/xml.h"
 
@@ -49,8 +50,9 @@ Result<void> SaveFoodItemToDir(const std::string& dir, const models::FoodItem& f
 
 // Removes every file of `id` in `dir`: a file holding an id when it holds `id`, a file that cannot be
 // read or holds no id when its name ends "_<id>.xml". A blank id or a missing folder does nothing.
-// Fails when a file of the id could not be removed.
+// Fails when a file of the id could not be removed. Each file goes through `remove`.
 Result<void> DeleteFoodFileInDir(const std::string& dir, const std::string& id,
-                                 const nations::Catalog& nations);
+                                 const nations::Catalog& nations,
+                                 const FileRemover& remove = RemovePermanently);
 
 }  // namespace corvane::storage

@@ -272,7 +272,7 @@ Result<void> SaveMenuToDir(const std::string& dir, Menu& menu, const nations::Ca
 }
 
 Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name,
-                                 const nations::Catalog& nations) {
+                                 const nations::Catalog& nations, const FileRemover& remover) {
   const std::string trimmed = text::TrimSpace(name);
   if (trimmed.empty()) return {};
   auto names = storedNames(dir, nations);
@@ -282,7 +282,8 @@ Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name
   for (const auto& [file, stored] : *names) {
     if (stored.name != trimmed) continue;
     found = true;
-    if (auto removed = removeMenuFile(stored.path); !removed && !failed) failed = removed.error();
+    auto removed = remover(stored.path);
+    if (!removed && !removed.error().IsNotFound() && !failed) failed = removed.error();
   }
   if (failed) return Fail(*failed);
   if (!found) {

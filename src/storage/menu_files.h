@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "models/menu.h"
 #include "nations/nations.h"
+#include "storage/file_remover.h"
 #include "storage/folder_cache.h"
 
 namespace corvane::storage {
@@ -49,9 +50,10 @@ Result<void> SaveMenuToDir(const std::string& dir, models::Menu& menu, const nat
 // Removes every menu file whose stored name (its <Name>, else its file name's stem; trimmed) is
 // exactly the trimmed `name`; a file name alone never stands in for a menu. Fails with an error
 // whose IsNotFound() is true when no file holds the name, and when one of them could not be removed
-// (the others are still tried); a blank name does nothing.
+// (the others are still tried); a blank name does nothing. Each file goes through `remove`.
 Result<void> DeleteMenuFileInDir(const std::string& dir, const std::string& name,
-                                 const nations::Catalog& nations);
+                                 const nations::Catalog& nations,
+                                 const FileRemover& remove = RemovePermanently);
 
 // The display name of a menu file: its trimmed <Name>, else the file name without extension.
 Result<std::string> peekMenuDisplayName(const std::string& path, const nations::Catalog& nations);

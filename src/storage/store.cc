@@ -25,19 +25,19 @@ class xmlStore final : public Store {
 
   Result<void> Close() override { return {}; }
 
-  Result<void> DeleteFood(const std::string& id) override {
+  Result<void> DeleteFood(const std::string& id, const FileRemover& remove) override {
     std::lock_guard lock(StoreLock());
     if (text::TrimSpace(id).empty()) return {};
     auto dir = folders_.foods();
     if (!dir) return Fail(dir.error());
-    return DeleteFoodFileInDir(*dir, id, nations_);
+    return DeleteFoodFileInDir(*dir, id, nations_, remove);
   }
-  Result<void> DeleteMenu(const std::string& name) override {
+  Result<void> DeleteMenu(const std::string& name, const FileRemover& remove) override {
     std::lock_guard lock(StoreLock());
     if (text::TrimSpace(name).empty()) return {};
     auto dir = folders_.menus();
     if (!dir) return Fail(dir.error());
-    return DeleteMenuFileInDir(*dir, name, nations_);
+    return DeleteMenuFileInDir(*dir, name, nations_, remove);
   }
   Result<std::vector<models::FoodItem>> LoadFoods(Listing listing) override {
     std::lock_guard lock(StoreLock());

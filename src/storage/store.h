@@ -11,6 +11,7 @@
 #include "models/food.h"
 #include "models/menu.h"
 #include "nations/nations.h"
+#include "storage/file_remover.h"
 #include "storage/folder_cache.h"
 
 namespace corvane::storage {
@@ -47,10 +48,11 @@ class Store {
 
   // Does nothing; reports no error.
   virtual Result<void> Close() = 0;
-  // Removes every file of the food id (a blank id or a missing file is no error).
-  virtual Result<void> DeleteFood(const std::string& id) = 0;
-  // Removes the files holding exactly that name (any naming scheme); IsNotFound() when there are none.
-  virtual Result<void> DeleteMenu(const std::string& name) = 0;
+  // Removes every file of the food id through `remove` (a blank id or a missing file is no error).
+  virtual Result<void> DeleteFood(const std::string& id, const FileRemover& remove = RemovePermanently) = 0;
+  // Removes through `remove` the files holding exactly that name (any naming scheme); IsNotFound()
+  // when there are none.
+  virtual Result<void> DeleteMenu(const std::string& name, const FileRemover& remove = RemovePermanently) = 0;
   // The food catalogue, sorted by English display name. With Listing::kLastSeen, the files the last
   // CheckDataVersion found, read from the parse cache without looking at the folder again.
   virtual Result<std::vector<models::FoodItem>> LoadFoods(Listing listing = Listing::kFresh) = 0;

@@ -117,6 +117,7 @@ async function endProcess(pid) {
 // (false leaves CORVANE_AUTOMATION unset), startLimitMs, appDir (a prepared application folder),
 // firstRun (a fresh folder without the settings file that marks the language as chosen), binary
 // (a program that stays where it is, such as an installed one: no application folder is made).
+// env: variables added to the environment of the driver and the program.
 export async function startSession(options = {}) {
   const appDir = options.appDir || (options.binary ? null : makeAppDir());
   // A fresh folder starts past the first-run language prompt unless the test is about a first run.
@@ -125,7 +126,7 @@ export async function startSession(options = {}) {
   }
   const binary = options.binary || path.join(appDir, programName);
   const port = await freePort();
-  const env = { ...process.env };
+  const env = { ...process.env, ...(options.env || {}) };
   delete env.CORVANE_AUTOMATION;
   if (options.automation !== false) env.CORVANE_AUTOMATION = '1';
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {

@@ -19,7 +19,8 @@ export async function startPage({ settings = {}, foods = null, appDir = null } =
       for (const [name, xml] of Object.entries(foods)) fs.writeFileSync(path.join(dir, 'Foods', name), xml);
     }
   }
-  const session = await startSession({ appDir: dir, keepAppDir: true });
+  // Deletes go to a trash of the session's own (the desktop's trash lives in XDG_DATA_HOME).
+  const session = await startSession({ appDir: dir, keepAppDir: true, env: { XDG_DATA_HOME: path.join(dir, 'xdg-data') } });
   const end = session.end.bind(session);
   session.end = async ({ keep = false } = {}) => {
     await end();
@@ -93,7 +94,9 @@ export async function toasts(driver) {
   return JSON.parse(
     await driver.executeScript(
       `return JSON.stringify(Array.from(document.querySelectorAll('#toastHost .app-toast'))
-         .map((t) => ({ text: t.textContent, kind: t.className.replace(/.*app-toast-/, '') })));`,
+         .map((t) => ({ text: (t.querySelector('.app-toast-text') || t).textContent,
+                        kind: t.className.replace(/.*app-toast-/, ''),
+                        action: t.querySelector('.app-toast-action') ? t.querySelector('.app-toast-action').textContent : '' })));`,
     ),
   );
 }

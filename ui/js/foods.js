@@ -220,10 +220,22 @@
     const name = P.foodDisplayName(food) || food.id;
     const yes = await P.showConfirm(P.tFormat('confirm.deleteFoodNamed', { name }, 'Delete food "{name}"?'));
     if (!yes) return;
-    if (!(await P.callForText('delete_food', food.id))) return;
-    state.selectedFoodId = '';
-    await P.refreshData();
-    P.toast(P.t('toast.foodDeleted', 'Food deleted'), 'success');
+    const deleted = await window.CorvaneUndo.remove({
+      trash: 'trash_food',
+      permanent: 'delete_food',
+      arg: food.id,
+      name,
+      deleted: P.t('toast.foodDeleted', 'Food deleted'),
+      restored: (id) => {
+        state.selectedFoodId = id;
+        renderFoodsTable();
+        if (selectedIndex() >= 0) rows.reveal(selectedIndex());
+        P.toast(P.t('toast.foodRestored', 'Food restored'), 'success');
+      },
+    });
+    if (!deleted) return;
+    if (state.selectedFoodId === food.id) state.selectedFoodId = '';
+    renderFoodsTable();
     $('foodsTable').tBodies[0].focus();
   }
 

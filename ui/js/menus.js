@@ -79,10 +79,21 @@
     const name = state.selectedMenuName;
     if (!name) return;
     if (!(await P.showConfirm(P.tFormat('confirm.deleteMenuNamed', { name }, 'Delete menu "{name}"?')))) return;
-    if (!(await P.callForText('delete_menu', name))) return;
-    state.selectedMenuName = '';
-    await P.refreshData();
-    P.toast(P.t('toast.menuDeleted', 'Menu deleted'), 'success');
+    const deleted = await window.CorvaneUndo.remove({
+      trash: 'trash_menu',
+      permanent: 'delete_menu',
+      arg: name,
+      name,
+      deleted: P.t('toast.menuDeleted', 'Menu deleted'),
+      restored: (restoredName) => {
+        state.selectedMenuName = restoredName;
+        renderMenusTable();
+        P.toast(P.t('toast.menuRestored', 'Menu restored'), 'success');
+      },
+    });
+    if (!deleted) return;
+    if (state.selectedMenuName === name) state.selectedMenuName = '';
+    renderMenusTable();
     $('menusTable').tBodies[0].focus();
   }
 
@@ -758,6 +769,7 @@
     requestCloseMenuEditor,
     readMenuDraftFromEditor,
     isMenuEditorDirty,
+    acceptMenuEditor,
     addFoodToMeal,
     getMenuFood,
   };

@@ -427,6 +427,15 @@
     await previewStrings($('settingsModal'), settingsDraftDisplayLanguage);
   }
 
+  // True while the open settings dialog holds choices that differ from the saved settings.
+  function isSettingsDirty() {
+    if (!settingsShown()) return false;
+    const sorted = (codes) => JSON.stringify(codes.slice().sort());
+    const language = $('settingsDisplayLanguage').value || 'auto';
+    return language !== (state.displayLanguage || 'auto') ||
+      sorted(settingsDraftWorkingCodes) !== sorted(state.workingNationCodes);
+  }
+
   let saving = false;
 
   async function saveSettings() {
@@ -572,5 +581,5 @@
   P.hooks.runLanguagePrompt = maybePromptFirstLanguage;
   P.hooks.settingsLanguage = () => (settingsShown() ? settingsDraftDisplayLanguage : undefined);
 
-  window.CorvaneSettings = { wire, openSettingsModal, saveSettings, renderSettingsNationLists, maybePromptFirstLanguage };
+  window.CorvaneSettings = { wire, openSettingsModal, saveSettings, isSettingsDirty, renderSettingsNationLists, maybePromptFirstLanguage };
 })();

@@ -1,0 +1,86 @@
+// Deleting with Undo: a food or menu goes to the desktop's trash, and the toast that says so offers
+// "Undo" for ten seconds. Where the data folder has no trash, a second question names the delete
+// permanent before anything is removed.
+(function () {
+  'use strict';
+
+  const P = window.CorvanePage;
+  const T = window.CorvaneText;
+  const Api = window.CorvaneApi;
+
+  const UNDO_MS = 10000;
+
+  // Resolves once the confirmation dialog has finished closing, so the next question can open.
+  function confirmClosed() {
+    const el = document.getElementById('confirmModal');
+    if (!el || el.style.display !== 'block') return Promise.resolve();
+    return new Promise((resolve) => {
+      el.addEventListener('hidden.bs.modal', () => resolve(), { once: true });
+      setTimeout(resolve, 1000);
+    });
+  }
+
+  function undoToast(message, token, restored) {
+    const host = document.getElementById('toastHost');
+    if (!host) return;
+    const el = document.createElement('div');
+    el.className = 'app-toast app-toast-undo app-toast-success';
+    el.setAttribute('role', 'status');
+    const text = document.createElement('span');
+    text.className = 'app-toast-text';
+    text.textContent = message;
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'btn btn-sm app-toast-action';
+    button.textContent = P.t('toast.undo', 'Undo');
+    button.addEventListener('click', async () => {
+      el.remove();
+      const name = await P.callForText('undo_delete', token);
+      if (!name) return;
+      const value = name.startsWith('OK:') ? name.slice(3) : name;
+      await P.refreshData();
+      restored(value);
+    });
+    el.append(text, button);
+    host.appendChild(el);
+    setTimeout(() => el.remove(), UNDO_MS);
+  }
+
+  // Deletes one item. opts: trash and permanent (the two operations), arg, name (shown in the
+  // question), deleted (the toast text), restored(nameOrId) (shows the item again). True when deleted.
+  async function remove(opts) {
+    let result;
+    try {
+      result = await Api.call(opts.trash, opts.arg);
+    } catch (err) {
+      console.error(opts.trash + ' failed:', err);
+      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
+      return false;
+    }
+    result = String(result === null || result === undefined ? '' : result);
+    if (result === 'ERROR:trash_unavailable') {
+      await confirmClosed();
+      const sure = await P.showConfirm(
+        P.tFormat('confirm.deletePermanently', { name: opts.name },
+          'This folder has no trash: "{name}" cannot be restored once deleted. Delete it permanently?'),
+        {
+          title: P.t('confirm.deletePermanentlyTitle', 'No trash'),
+          okLabel: P.t('confirm.deletePermanentlyOk', 'Delete permanently'),
+        }
+      );
+      if (!sure || !(await P.callForText(opts.permanent, opts.arg))) return false;
+      await P.refreshData();
+      P.toast(opts.deleted, 'success');
+      return true;
+    }
+    if (T.isApiError(result) || !result.startsWith('OK:')) {
+      P.toastApiError(result);
+      return false;
+    }
+    await P.refreshData();
+    undoToast(opts.deleted, result.slice(3), opts.restored);
+    return true;
+  }
+
+  window.CorvaneUndo = { remove };
+})();
