@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "models/limits.h"
 
 namespace corvane::app {
@@ -29,6 +30,8 @@ inline constexpr std::string_view kNotesTooLong = "notes_too_long";  // {max}
 inline constexpr std::string_view kInvalidNumber = "invalid_number";
 inline constexpr std::string_view kQuantityTooLarge = "quantity_too_large";  // {max}
 inline constexpr std::string_view kGeneric = "generic";
+inline constexpr std::string_view kChangedOnDisk = "changed_on_disk";  // the file changed since opened
+inline constexpr std::string_view kDeletedOnDisk = "deleted_on_disk";  // the file was deleted since opened
 }  // namespace errkey
 
 // The error of a food or menu the limits refuse (models/limits.h); "" for Refusal::kNone.
@@ -40,5 +43,9 @@ std::string APIError(std::string_view key, const std::map<std::string, std::stri
 
 // The `generic` error carrying a failure's message as "detail".
 std::string GenericError(std::string_view detail);
+
+// The error of a failed save: changed_on_disk or deleted_on_disk when the store refused to overwrite
+// a file changed since the editor opened it, else the generic error.
+std::string SaveError(const Error& error);
 
 }  // namespace corvane::app

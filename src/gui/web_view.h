@@ -31,10 +31,13 @@ class WebView {
   void SetTitle(const std::string& title);
   void SetSize(int width, int height);
   void Navigate(const std::string& url);
+  // Runs `js` in the current document (UI thread).
+  void Eval(const std::string& js);
   // A script for every later document, run before the document's own scripts.
   void Init(const std::string& script);
   // Makes window.<name> call `handler` on one of the view's call workers (a few threads, calls
-  // started in order of arrival); the answer settles the page's promise. Fails with "function name already bound" for a name bound before.
+  // started in order of arrival); the answer settles the page's promise. Fails with "function name already
+  // bound" for a name bound before.
   Result<void> Bind(const std::string& name, app::CallHandler handler);
 
   // Internal state shared with the call workers (defined in web_view.cc).

@@ -10,6 +10,7 @@
 #include "base/fileio.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "storage/checked_write.h"
 #include "storage/file_names.h"
 #include "storage/folder_cache.h"
 #include "storage/food_files.h"
@@ -78,12 +79,14 @@ menuFileInfo readMenuFileInfo(const std::string& path, const nations::Catalog& n
     return info;
   }
   std::string name = stringText(*root, "Name");
+  const std::string hash = ContentHash(*data);
   info.shown = name.empty() ? Stem(path) : name;
   if (text::TrimSpace(root->Tag).empty()) {
     info.menu = Fail(fmt::format("invalid menu file: {}", BaseName(path)));
     return info;
   }
   rawMenu raw{models::NewMenu(), {}};
+  raw.menu.FileHash = hash;
   raw.menu.Name = name.empty() ? Stem(path) : name;
   if (raw.menu.Name.empty()) {
     info.menu = Fail(fmt::format("menu name missing: {}", BaseName(path)));
@@ -219,11 +222,44 @@ Result<void> ProbeMenusDir(const std::string& dir, const nations::Catalog& natio
 
 std::uint64_t MenuFilesChanges() { return menuCache().Changes(); }
 
-Result<void> SaveMenuToDir(const std::string& dir, Menu& menu, const nations::Catalog& nations) {
+namespace {
+
+// The file a menu named `name` is read from: its own file name, else its legacy one, else the first
+// file whose stored name equals `name` regardless of letter case; "" when none holds it.
+std::string currentMenuFile(const std::string& dir, const std::string& name,
+                            const nations::Catalog& nations) {
+  const std::string trimmed = text::TrimSpace(name);
+  std::error_code ec;
+  if (const fs::path own = fs::path(dir) / EntityFileBaseName(trimmed); fs::is_regular_file(own, ec))
+    return own.string();
+  if (std::string legacy = LegacyFileName(trimmed); !legacy.empty()) {
+    if (const fs::path path = fs::path(dir) / legacy; fs::is_regular_file(path, ec)) return path.string();
+  }
+  std::string found;
+  (void)menuCache().Visit(dir, parserWith(nations), [&](const ListedFile& file, const menuFileInfo* info) {
+    if (found.empty() && info && info->shown && text::EqualFold(text::TrimSpace(*info->shown), trimmed))
+      found = file.path;
+  });
+  return found;
+}
+
+}  // namespace
+
+Result<void> SaveMenuToDir(const std::string& dir, Menu& menu, const nations::Catalog& nations,
+                           const std::string& openedName) {
   models::PruneFoods(menu);
   const std::string content = MenuFileContent(menu, nations);
   const fs::path target = fs::path(dir) / EntityFileBaseName(menu.Name);
-  if (auto w = WriteFileAtomic(target.string(), content, 0644); !w) return w;
+  const std::string& expected = menu.FileHash;
+  const std::string opened = expected.empty()
+                                 ? std::string()
+                                 : currentMenuFile(dir, openedName.empty() ? menu.Name : openedName, nations);
+  auto identify = [](const std::string& path) -> std::optional<std::string> {
+    auto data = ReadDataFile(path);
+    if (!data) return std::nullopt;
+    return ContentHash(*data);
+  };
+  if (auto w = WriteFileChecked(target.string(), content, opened, expected, identify); !w) return w;
   if (std::string legacy = LegacyFileName(menu.Name); !legacy.empty()) {
     const fs::path legacyPath = fs::path(dir) / legacy;
     if (legacyPath.lexically_normal() != target.lexically_normal()) {

@@ -40,8 +40,11 @@ Result<void> ProbeMenusDir(const std::string& dir, const nations::Catalog& natio
 std::uint64_t MenuFilesChanges();
 
 // Prunes the menu's snapshot (changing the caller's menu), writes its file atomically, and removes the
-// menu's legacy file "<name>.xml" when that is another file.
-Result<void> SaveMenuToDir(const std::string& dir, models::Menu& menu, const nations::Catalog& nations);
+// menu's legacy file "<name>.xml" when that is another file. When the menu carries a FileHash, the
+// save refuses (see WriteFileChecked) unless the file of `openedName` (the menu's own name when
+// empty) is still the one the editor opened.
+Result<void> SaveMenuToDir(const std::string& dir, models::Menu& menu, const nations::Catalog& nations,
+                           const std::string& openedName = {});
 
 // Removes the file of `name`, its legacy file, and every menu file whose stored name equals `name`
 // without regard to letter case. Fails when one of them exists but could not be removed (the others

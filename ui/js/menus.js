@@ -375,6 +375,8 @@
     }
     state.menuIsNew = !!isNew;
     state.menuDraft = draft;
+    state.menuBarDismissedHash = '';
+    showDiskBar(false);
     state.activeMealTab = mealKeys()[0];
     $('mealTabs').innerHTML = '';
     $('menuFoodFilter').value = '';
@@ -402,10 +404,96 @@
     syncMenuHeaderFromEditor();
     T.pruneDraftFoods(draft, mealKeys());
     busy = true;
-    const name = await P.callForText('save_menu', draft, state.menuOriginalName || '', !!state.menuIsNew);
+    const name = await saveCheckingDisk(draft);
     busy = false;
+    if (name) {
+      // The editor stays on the file just written (export keeps it open): its identity is the new one.
+      await P.refreshData();
+      const saved = state.menus.find((m) => m.name === name);
+      draft.file_hash = saved ? saved.file_hash || '' : '';
+      state.menuBarDismissedHash = '';
+    }
     return name;
   }
+
+  // Saves the draft, expecting its file to be the one the editor opened; on a conflict the dialog
+  // decides. The saved name, or null (the editor stays open, reloaded when the user took theirs).
+  async function saveCheckingDisk(draft) {
+    const C = window.CorvaneConflict;
+    let answer = await C.callSave('save_menu', draft, state.menuOriginalName || '', !!state.menuIsNew);
+    if (!answer || !answer.conflict) return answer ? answer.ok : null;
+    let disk = null;
+    if (answer.conflict !== 'deleted') {
+      try {
+        const got = await Api.call('get_menu', state.menuOriginalName);
+        if (got && typeof got === 'object') disk = got;
+      } catch (err) {
+        console.error('get_menu failed:', err);
+      }
+    }
+    const mealRows = mealKeys().map((key) => [key, P.t('meal.' + key, key), (v) => (Array.isArray(v) ? v.map((i) => i.food_id + ' ' + i.quantity + ' g').join(', ') : '')]);
+    const pick = (m) => (m ? Object.assign({ name: m.name, date: m.date }, m.meals || {}) : null);
+    const rows = C.diffRows(pick(disk), pick(draft), [['name', P.t('menu.name', 'Name')], ['date', P.t('menu.date', 'Date')]].concat(mealRows));
+    const choice = await C.ask('menu', rows, !disk);
+    if (choice === 'mine') {
+      answer = await C.callSave('save_menu', Object.assign({}, draft, { file_hash: disk ? disk.file_hash : 'none' }), state.menuOriginalName || '', false);
+    } else if (choice === 'copy') {
+      answer = await C.callSave('save_menu', Object.assign({}, draft, { file_hash: '' }), '', true);
+    } else {
+      if (choice === 'theirs') {
+        if (disk) await reloadFromDisk();
+        else closeMenuEditor();
+      }
+      return null;
+    }
+    if (answer && answer.conflict) P.toast(P.t('error.changed_on_disk', 'The file changed on disk; nothing was saved.'), 'error');
+    return answer && answer.ok ? answer.ok : null;
+  }
+
+  // Puts the disk's version of the menu into the open editor.
+  async function reloadFromDisk() {
+    state.selectedMenuName = state.menuOriginalName;
+    await openMenuEditor(false);
+    showDiskBar(false);
+  }
+
+  function showDiskBar(show) {
+    const bar = $('menuDiskBar');
+    if (bar) bar.hidden = !show;
+  }
+
+  // After the lists were reloaded because files changed on disk: an open editor whose menu changed
+  // shows a bar offering to reload it.
+  function checkEditorAgainstDisk() {
+    if (!state.menuDraft || state.menuIsNew || !editorShown()) return;
+    const disk = state.menus.find((m) => m.name === state.menuOriginalName);
+    const hash = disk ? disk.file_hash || '' : 'none';
+    if (hash === (state.menuDraft.file_hash || '') || hash === state.menuBarDismissedHash) return;
+    let bar = $('menuDiskBar');
+    if (!bar) {
+      bar = document.createElement('div');
+      bar.id = 'menuDiskBar';
+      bar.className = 'alert alert-warning d-flex align-items-center gap-2 py-2 disk-changed-bar';
+      bar.setAttribute('role', 'status');
+      bar.innerHTML =
+        '<span class="me-auto" id="menuDiskBarText"></span>' +
+        '<button type="button" class="btn btn-sm btn-primary" id="menuDiskReload"></button>' +
+        '<button type="button" class="btn btn-sm btn-outline-secondary" id="menuDiskKeep"></button>';
+      $('menuModal').querySelector('.modal-body').prepend(bar);
+      $('menuDiskReload').addEventListener('click', () => reloadFromDisk());
+      $('menuDiskKeep').addEventListener('click', () => {
+        state.menuBarDismissedHash = bar.dataset.hash;
+        showDiskBar(false);
+      });
+    }
+    bar.dataset.hash = hash;
+    $('menuDiskBarText').textContent = P.t('disk.menuBar', 'This menu changed on disk');
+    $('menuDiskReload').textContent = P.t('disk.reload', 'Reload');
+    $('menuDiskReload').hidden = !disk;
+    $('menuDiskKeep').textContent = P.t('disk.keepEditing', 'Keep editing');
+    showDiskBar(true);
+  }
+  P.hooks.checkMenuEditorAgainstDisk = checkEditorAgainstDisk;
 
   function adoptSavedName(name) {
     state.menuOriginalName = name;
