@@ -72,7 +72,7 @@
     $('conflictMine').textContent = P.t('conflict.keepMine', 'Keep mine');
     $('conflictTheirs').textContent = P.t('conflict.takeTheirs', 'Take theirs');
     $('conflictCopy').textContent = P.t('conflict.saveCopy', 'Save mine as a copy');
-    $('conflictCancel').textContent = P.t('button.cancel', 'Cancel');
+    $('conflictCancel').textContent = P.t('common.cancel', 'Cancel');
     const modal = window.bootstrap.Modal.getOrCreateInstance(el);
     return new Promise((resolve) => {
       let answer = null;
