@@ -431,9 +431,15 @@
         console.error('get_menu failed:', err);
       }
     }
-    const mealRows = mealKeys().map((key) => [key, P.t('meal.' + key, key), (v) => (Array.isArray(v) ? v.map((i) => i.food_id + ' ' + i.quantity + ' g').join(', ') : '')]);
+    const foodName = (id) => {
+      const food = [disk, draft].map((m) => (m && Array.isArray(m.foods) ? m.foods.find((f) => f && f.id === id) : null)).find((f) => f);
+      return food ? P.foodDisplayName(food) || id : id;
+    };
+    const lines = (v) => (Array.isArray(v) ? v.map((i) => foodName(i.food_id) + ' ' + i.quantity + ' g').join(', ') : '');
+    const mealRows = P.mealTypes().map((m) => [m.key, m.label, lines]);
     const pick = (m) => (m ? Object.assign({ name: m.name, date: m.date }, m.meals || {}) : null);
-    const rows = C.diffRows(pick(disk), pick(draft), [['name', P.t('menu.name', 'Name')], ['date', P.t('menu.date', 'Date')]].concat(mealRows));
+    const header = [['name', P.t('menu.field.name', 'Name')], ['date', P.t('menu.field.date', 'Date')]];
+    const rows = C.diffRows(pick(disk), pick(draft), header.concat(mealRows));
     const choice = await C.ask('menu', rows, !disk);
     if (choice === 'mine') {
       answer = await C.callSave('save_menu', Object.assign({}, draft, { file_hash: disk ? disk.file_hash : 'none' }), state.menuOriginalName || '', false);
