@@ -67,7 +67,8 @@ TEST_F(DiskConflictTest, FoodSaveChecksTheFileTheEditorOpened) {
   opened["file_hash"] = "none";
   EXPECT_EQ(Call("save_food", {opened, id}), id);
   EXPECT_EQ(CountFiles(FoodsDir()), 1u);
-  EXPECT_EQ(Call("save_food", {opened, id}), "ERROR:changed_on_disk") << "recreated meanwhile by someone else";
+  EXPECT_EQ(Call("save_food", {opened, id}), "ERROR:changed_on_disk")
+      << "recreated meanwhile by someone else";
 
   // Renamed in the editor (a new file name) while the old file changed: refused, no new file.
   opened = FoodObject(id);

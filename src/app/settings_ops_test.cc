@@ -87,7 +87,7 @@ TEST_F(SettingsOpsTest, SaveMergesKeysChangedOnDiskSinceRead) {
     WriteSettings(disk);
     json page = c.page;
     page["opened"] = opened;
-    EXPECT_EQ(Call("save_app_settings", {page}), c.answer) << c.name;
+    EXPECT_EQ(Call("save_app_settings", json::array({page})), c.answer) << c.name;
     const json after = Settings();
     EXPECT_EQ(after["working_nation_codes"], c.expected["working_nation_codes"]) << c.name;
     EXPECT_EQ(after["display_language"], c.expected["display_language"]) << c.name;

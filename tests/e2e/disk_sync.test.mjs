@@ -14,8 +14,9 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '.
 const shotDir = process.env.CORVANE_SHOT_DIR || '';
 
 // A screenshot of the whole screen when CORVANE_SHOT_DIR names a folder (for looking at, not compared).
-function shot(name) {
+async function shot(name) {
   if (!shotDir) return;
+  await new Promise((resolve) => setTimeout(resolve, 500));  // the X server shows the frame a moment later
   execFileSync(path.join(root, 'build', 'tools', 'corvane_x_screenshot'), [path.join(shotDir, name)]);
 }
 
@@ -50,13 +51,13 @@ async function conflictRound(driver, foods, { mine, theirs, choice, screenshot }
   else writeLikeAnotherProgram(apple, foodXml(1, { EN: 'Apple' }, { Kcal: theirs }));
   // The open editor learns of it without a click.
   await waitShown(driver, 'foodDiskBar');
-  if (screenshot) shot(`${screenshot}-bar.png`);
+  if (screenshot) await shot(`${screenshot}-bar.png`);
   await driver.findElement(By.id('btnOkFood')).click();
   await waitModal(driver, 'conflictModal');
   const rows = JSON.parse(await driver.executeScript(
     `return JSON.stringify(Array.from(document.querySelectorAll('#conflictTable tbody tr')).map((r) => r.innerText))`));
   if (theirs !== null) assert.ok(rows.some((r) => r.includes(String(theirs)) && r.includes(String(mine))), JSON.stringify(rows));
-  if (screenshot) shot(`${screenshot}-dialog.png`);
+  if (screenshot) await shot(`${screenshot}-dialog.png`);
   await driver.findElement(By.id(choice)).click();
   await waitModal(driver, 'conflictModal', false);
 }
@@ -76,6 +77,7 @@ test('files changed on disk: the page follows, a conflicting save asks, a rename
     await driver.wait(async () => (await foodRows(driver)).some((r) => r.name === 'Pear'), 5000, 'Pear never listed');
     await waitToast(driver, fill(s['disk.foodsChanged'], { n: 1 }), 'info');
 
+    await driver.executeScript("window.CorvaneApp.applyLookAndFeel('vivaldi-light')");
     // Take theirs: the editor shows the disk's version and nothing is written.
     await conflictRound(driver, foods, { mine: 111, theirs: 300, choice: 'conflictTheirs', screenshot: 'light' });
     assert.equal(await driver.findElement(By.id('foodKcal')).getAttribute('value'), '300');
@@ -92,7 +94,6 @@ test('files changed on disk: the page follows, a conflicting save asks, a rename
     // Save mine as a copy: the disk's file stays, a new food holds the editor's values.
     await driver.executeScript("window.CorvaneApp.applyLookAndFeel('vivaldi')");
     await conflictRound(driver, foods, { mine: 333, theirs: 500, choice: 'conflictCopy', screenshot: 'dark' });
-    await driver.executeScript("window.CorvaneApp.applyLookAndFeel('bootstrap5')");
     await waitModal(driver, 'foodModal', false);
     assert.equal(kcalOf(apple), 500);
     const copy = fs.readdirSync(foods).find((f) => f.startsWith('Apple') && f !== 'Apple_1.xml');

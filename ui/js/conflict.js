@@ -82,7 +82,16 @@
       };
       const buttons = { conflictMine: 'mine', conflictTheirs: 'theirs', conflictCopy: 'copy', conflictCancel: null };
       for (const [id, value] of Object.entries(buttons)) $(id).onclick = pick(value);
-      el.addEventListener('hidden.bs.modal', () => resolve(answer), { once: true });
+      // The keyboard goes back to the editor the question was asked from.
+      const back = document.activeElement;
+      el.addEventListener(
+        'hidden.bs.modal',
+        () => {
+          if (back && back.isConnected && back !== document.body) back.focus({ preventScroll: true });
+          resolve(answer);
+        },
+        { once: true },
+      );
       el.addEventListener('shown.bs.modal', () => $('conflictCancel').focus(), { once: true });
       modal.show();
     });
@@ -92,14 +101,19 @@
   function diffRows(disk, mine, fields) {
     const rows = [];
     for (const [key, label, show] of fields) {
-      const a = disk ? disk[key] : undefined;
-      const b = mine ? mine[key] : undefined;
-      if (JSON.stringify(a === undefined ? null : a) === JSON.stringify(b === undefined ? null : b)) continue;
+      // No value, null and an empty list all mean "nothing".
+      const none = (v) => (v === undefined || (Array.isArray(v) && v.length === 0) ? null : v);
+      const a = none(disk ? disk[key] : undefined);
+      const b = none(mine ? mine[key] : undefined);
+      if (JSON.stringify(a) === JSON.stringify(b)) continue;
       const fmt = show || ((v) => (Array.isArray(v) ? v.join(', ') : v === undefined || v === null ? '' : String(v)));
       rows.push([label, fmt(a), fmt(b)]);
     }
     return rows;
   }
+
+  // Made at once, like the page's other dialogs, so it is there to be found before it is first shown.
+  element();
 
   window.CorvaneConflict = { callSave, ask, diffRows };
 })();

@@ -277,7 +277,7 @@
       bar.innerHTML =
         '<span class="me-auto" id="foodDiskBarText"></span>' +
         '<button type="button" class="btn btn-sm btn-primary" id="foodDiskReload"></button>' +
-        '<button type="button" class="btn btn-sm btn-outline-secondary" id="foodDiskKeep"></button>';
+        '<button type="button" class="btn btn-sm btn-outline-dark" id="foodDiskKeep"></button>';
       $('foodModal').querySelector('.modal-body').prepend(bar);
       $('foodDiskReload').addEventListener('click', () => {
         const current = state.foods.find((f) => f.id === state.foodOriginalId);

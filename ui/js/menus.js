@@ -484,7 +484,7 @@
       bar.innerHTML =
         '<span class="me-auto" id="menuDiskBarText"></span>' +
         '<button type="button" class="btn btn-sm btn-primary" id="menuDiskReload"></button>' +
-        '<button type="button" class="btn btn-sm btn-outline-secondary" id="menuDiskKeep"></button>';
+        '<button type="button" class="btn btn-sm btn-outline-dark" id="menuDiskKeep"></button>';
       $('menuModal').querySelector('.modal-body').prepend(bar);
       $('menuDiskReload').addEventListener('click', () => reloadFromDisk());
       $('menuDiskKeep').addEventListener('click', () => {
