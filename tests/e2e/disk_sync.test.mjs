@@ -36,7 +36,16 @@ async function refreshes(driver) {
 }
 
 async function openApple(driver) {
-  await (await foodCell(driver, 'Apple')).click();
+  // The table redraws when the lists reload (the watch may be reloading them): find the row again.
+  await driver.wait(async () => {
+    try {
+      await (await foodCell(driver, 'Apple')).click();
+      return true;
+    } catch (err) {
+      if (err.name === 'StaleElementReferenceError') return false;
+      throw err;
+    }
+  }, 5000);
   await pressKey(driver, Key.ENTER);
   await waitModal(driver, 'foodModal');
 }
@@ -58,8 +67,19 @@ async function conflictRound(driver, foods, { mine, theirs, choice, screenshot }
     `return JSON.stringify(Array.from(document.querySelectorAll('#conflictTable tbody tr')).map((r) => r.innerText))`));
   if (theirs !== null) assert.ok(rows.some((r) => r.includes(String(theirs)) && r.includes(String(mine))), JSON.stringify(rows));
   if (screenshot) await shot(`${screenshot}-dialog.png`);
+  // From here on the only change on disk is the program's own save: it reloads, but says nothing.
+  const before = await refreshes(driver);
+  await driver.executeScript(
+    `window.__toasts = []; const show = window.CorvanePage.toast;
+     window.CorvanePage.toast = (m, ...rest) => { window.__toasts.push(String(m)); return show(m, ...rest); };`,
+  );
   await driver.findElement(By.id(choice)).click();
   await waitModal(driver, 'conflictModal', false);
+  if (choice === 'conflictMine') {
+    await driver.wait(async () => (await refreshes(driver)) > before, 5000, 'the own save was never seen on disk');
+    const said = await driver.executeScript('return window.__toasts.join(" | ")');
+    assert.ok(!said.includes('changed on disk'), said);
+  }
 }
 
 test('files changed on disk: the page follows, a conflicting save asks, a rename storm reloads a few times', async () => {
