@@ -17,20 +17,55 @@
     return out;
   }
 
-  function differences(before, after) {
+  function differences(before, after, mine) {
     let n = 0;
-    for (const [key, id] of after) if (before.get(key) !== id) n++;
-    for (const key of before.keys()) if (!after.has(key)) n++;
+    for (const [key, id] of after) if (before.get(key) !== id && !mine.has(key)) n++;
+    for (const key of before.keys()) if (!after.has(key) && !mine.has(key)) n++;
     return n;
   }
 
+  // Items the page itself wrote since the last reload by the watch: their change on disk is the
+  // program's own, whenever the page's own reload of the lists happens to finish.
+  const own = { foods: new Set(), menus: new Set() };
+  const Api = window.CorvaneApi;
+  const call = Api.call;
+  const WRITES = {
+    save_food: (args, answer) => ['foods', [args[1], answer]],
+    delete_food: (args) => ['foods', [args[0]]],
+    save_menu: (args, answer) => ['menus', [args[1], answer]],
+    delete_menu: (args) => ['menus', [args[0]]],
+    realign_menu_foods: (args) => ['menus', [args[0]]],
+  };
+  Api.call = async (name, ...args) => {
+    const answer = await call(name, ...args);
+    if (WRITES[name]) {
+      const [list, keys] = WRITES[name](args, answer);
+      for (const key of keys) if (typeof key === 'string' && key && !key.startsWith('ERROR:')) own[list].add(key.trim());
+    }
+    return answer;
+  };
+
+  // The lists as the last reload of any kind left them: a reload the page makes after its own save
+  // moves this on, so only what changed since then counts as changed on disk.
+  let baseline = null;
+  const reload = P.refreshData;
+  P.refreshData = async (...args) => {
+    await reload(...args);
+    baseline = { foods: identities(state.foods, 'id'), menus: identities(state.menus, 'name') };
+  };
+
   async function refresh() {
-    const foods = identities(state.foods, 'id');
-    const menus = identities(state.menus, 'name');
-    await P.refreshData();
+    if (!baseline) baseline = { foods: identities(state.foods, 'id'), menus: identities(state.menus, 'name') };
+    await reload();
+    // Compared with the baseline as it stands now: a reload after an own save that finished
+    // meanwhile has already moved it on.
+    const before = baseline;
+    baseline = { foods: identities(state.foods, 'id'), menus: identities(state.menus, 'name') };
     window.CorvaneDiskWatch.refreshes++;
-    const changedFoods = differences(foods, identities(state.foods, 'id'));
-    const changedMenus = differences(menus, identities(state.menus, 'name'));
+    const changedFoods = differences(before.foods, identities(state.foods, 'id'), own.foods);
+    const changedMenus = differences(before.menus, identities(state.menus, 'name'), own.menus);
+    own.foods.clear();
+    own.menus.clear();
     if (changedFoods > 0) P.toast(P.tFormat('disk.foodsChanged', { n: changedFoods }, '{n} foods changed on disk'), 'info');
     if (changedMenus > 0) P.toast(P.tFormat('disk.menusChanged', { n: changedMenus }, '{n} menus changed on disk'), 'info');
     P.hook('checkFoodEditorAgainstDisk');
