@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "storage/folder_cache.h"
+#include "storage/checked_write.h"
 
 namespace corvane::app {
 
@@ -19,6 +20,12 @@ std::string APIError(std::string_view key, const std::map<std::string, std::stri
 
 std::string GenericError(std::string_view detail) {
   return APIError(errkey::kGeneric, {{"detail", std::string(detail)}});
+}
+
+std::string SaveError(const Error& error) {
+  if (storage::IsChangedOnDisk(error)) return APIError(errkey::kChangedOnDisk);
+  if (storage::IsGoneFromDisk(error)) return APIError(errkey::kDeletedOnDisk);
+  return GenericError(error.message);
 }
 
 std::string RefusalError(models::Refusal refusal) {

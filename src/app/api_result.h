@@ -37,6 +37,8 @@ inline constexpr std::string_view kGeneric = "generic";
 inline constexpr std::string_view kTrashUnavailable = "trash_unavailable";
 inline constexpr std::string_view kUndoUnavailable = "undo_unavailable";
 inline constexpr std::string_view kUndoFailed = "undo_failed";  // {detail}
+inline constexpr std::string_view kChangedOnDisk = "changed_on_disk";  // the file changed since opened
+inline constexpr std::string_view kDeletedOnDisk = "deleted_on_disk";  // the file was deleted since opened
 }  // namespace errkey
 
 // The error of a food or menu the limits refuse (models/limits.h); "" for Refusal::kNone.
@@ -52,5 +54,9 @@ std::string SaveError(const Error& error);
 
 // The `generic` error carrying a failure's message as "detail".
 std::string GenericError(std::string_view detail);
+
+// The error of a failed save: changed_on_disk or deleted_on_disk when the store refused to overwrite
+// a file changed since the editor opened it, else the generic error.
+std::string SaveError(const Error& error);
 
 }  // namespace corvane::app

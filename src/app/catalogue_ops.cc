@@ -5,6 +5,7 @@
 #include "app/bridge.h"
 #include "apppaths/nations_file.h"
 #include "base/text.h"
+#include "storage/food_files.h"
 
 namespace corvane::app {
 
@@ -19,9 +20,11 @@ Result<Answer> Bridge::GetFoods() {
     foodsText_.Clear();
     foodsTextLang_ = lang;
   }
-  auto text = foodsText_.Text(foods_, [&lang](const models::FoodItem& food) {
+  auto text = foodsText_.Text(foods_, [&lang, this](const models::FoodItem& food) {
     json obj = models::ToDict(food);
     obj["display_name"] = models::LocalizedName(food, lang);
+    // What an editor opened on this food expects its file still to hold when it saves.
+    obj["file_hash"] = storage::FoodContentHash(food, nations_);
     return obj;
   });
   if (!text) return Fail(text.error());
@@ -64,7 +67,13 @@ std::string Bridge::SaveFood(const json* object, const std::string& editedId) {
     food.Id = models::NextUniqueFoodID(candidate.empty() ? models::NewFoodID() : candidate, taken);
   }
   // The lists follow at the next call: every operation looks at the folders first.
-  if (auto saved = store_->SaveFoodItem(food, lang); !saved) return SaveError(saved.error());
+  // An editor sends the identity of the file it opened; a new food sends none.
+  std::string expected;
+  if (object != nullptr && !edited.empty()) {
+    if (auto it = object->find("file_hash"); it != object->end() && it->is_string())
+      expected = it->get<std::string>();
+  }
+  if (auto saved = store_->SaveFoodItem(food, lang, expected); !saved) return SaveError(saved.error());
   return food.Id;
 }
 

@@ -55,6 +55,7 @@ std::string Bridge::SaveMenu(const json* object, const std::string& editedName, 
   std::string edited = text::TrimSpace(editedName);
   if (edited.empty()) edited = menu.Name;
   if (isNew) {
+    menu.FileHash.clear();  // a new menu (or a copy of one) replaces no file, so it checks none
     // A new menu never replaces another: it takes the first free name.
     auto unique = store_->UniqueMenuName(menu.Name);
     if (!unique) return GenericError(unique.error().message);
@@ -68,7 +69,8 @@ std::string Bridge::SaveMenu(const json* object, const std::string& editedName, 
     }
   }
   // The menu is written before the files of an old name go, so a failed write loses nothing.
-  if (auto saved = store_->SaveMenu(menu); !saved) return SaveError(saved.error());
+  if (auto saved = store_->SaveMenu(menu, isNew ? std::string() : edited); !saved)
+    return SaveError(saved.error());
   if (!isNew && edited != menu.Name) {
     if (auto removed = removeRenamedMenuLocked(edited, menu.Name); !removed) {
       return GenericError(removed.error().message);

@@ -73,12 +73,46 @@ std::string Bridge::SaveAppSettings(const json* settings) {
   auto value = [&obj](const char* key) -> json { return obj.contains(key) ? obj.at(key) : json(); };
   auto codes = nations_.NormalizeNationCodes(value("working_nation_codes"));
   if (codes.empty()) return APIError(errkey::kSelectAtLeastOneNation);
-  auto written = repo_.UpdateState({
+  state::SettingsObject changes = {
       {std::string(state::kWorkingNationCodes), codes},
       {std::string(state::kDisplayLanguage), i18n::ResolveDisplayLanguage(value("display_language"))},
       {std::string(state::kLanguagePromptDone), true},
-  });
+  };
+  // The page sends the values it read ("opened"). When the file changed on disk since then, a key
+  // the page left as read keeps its disk value instead of going back to the page's old view.
+  bool merged = false;
+  if (const json opened = value("opened"); opened.is_object()) {
+    const json now = GetAppSettings();
+    auto readAs = [&](const char* key, const json& v) -> json {
+      if (std::string_view(key) == "working_nation_codes") return json(nations_.NormalizeNationCodes(v));
+      return json(i18n::ResolveDisplayLanguage(v));
+    };
+    const std::pair<const char*, std::string_view> keys[] = {
+        {"working_nation_codes", state::kWorkingNationCodes},
+        {"display_language", state::kDisplayLanguage},
+    };
+    for (const auto& [key, stored] : keys) {
+      const json before = readAs(key, JsonMember(opened, key));
+      const json disk = now.contains(key) ? now.at(key) : json();
+      if (before == disk) continue;  // unchanged on disk
+      merged = true;
+      const auto it = changes.find(std::string(stored));
+      if (it != changes.end() && readAs(key, it->second) == before) {
+        changes.erase(it);
+        LogStartup(
+            fmt::format("settings: {} changed on disk since it was read; the disk value is kept", stored));
+      } else {
+        LogStartup(fmt::format(
+            "settings: {} changed on disk since it was read; the page's new value is saved", stored));
+      }
+    }
+  }
+  auto written = repo_.UpdateState(changes);
   if (!written) return GenericError(written.error().message);
+  if (merged) {
+    LogStartup("settings: the file changed on disk since it was read; merged key by key");
+    return std::string(kResultOKPrefix) + "merged";
+  }
   return std::string(kResultOK);
 }
 

@@ -53,6 +53,48 @@ TEST_F(SettingsOpsTest, SaveAppSettingsValidates) {
   EXPECT_EQ(Call("get_app_settings")["working_nation_codes"], json({"300", "380"}));
 }
 
+// The settings file changed on disk while the dialog was open: keys the page left as it read them
+// keep their disk value, keys it changed take the page's value.
+TEST_F(SettingsOpsTest, SaveMergesKeysChangedOnDiskSinceRead) {
+  const json opened = {{"working_nation_codes", {"380"}}, {"display_language", "de"}};
+  struct Case {
+    const char* name;
+    json page;      // what the page saves
+    json disk;      // the file when the save runs
+    json expected;  // the two keys afterwards
+    const char* answer;
+  } cases[] = {
+      {"page changed nations, disk changed language",
+       {{"working_nation_codes", {"250"}}, {"display_language", "de"}},
+       {{"working_nation_codes", {"380"}}, {"display_language", "fr"}},
+       {{"working_nation_codes", {"250"}}, {"display_language", "fr"}},
+       "OK:merged"},
+      {"both changed the same key: the page's choice stands",
+       {{"working_nation_codes", {"250"}}, {"display_language", "de"}},
+       {{"working_nation_codes", {"276"}}, {"display_language", "de"}},
+       {{"working_nation_codes", {"250"}}, {"display_language", "de"}},
+       "OK:merged"},
+      {"disk unchanged",
+       {{"working_nation_codes", {"250"}}, {"display_language", "it"}},
+       {{"working_nation_codes", {"380"}}, {"display_language", "de"}},
+       {{"working_nation_codes", {"250"}}, {"display_language", "it"}},
+       "OK"},
+  };
+  for (const auto& c : cases) {
+    json disk = c.disk;
+    disk["language_prompt_done"] = true;
+    disk["look_and_feel"] = "xp";
+    WriteSettings(disk);
+    json page = c.page;
+    page["opened"] = opened;
+    EXPECT_EQ(Call("save_app_settings", json::array({page})), c.answer) << c.name;
+    const json after = Settings();
+    EXPECT_EQ(after["working_nation_codes"], c.expected["working_nation_codes"]) << c.name;
+    EXPECT_EQ(after["display_language"], c.expected["display_language"]) << c.name;
+    EXPECT_EQ(after["look_and_feel"], "xp") << c.name;
+  }
+}
+
 TEST_F(SettingsOpsTest, CompleteLanguagePrompt) {
   EXPECT_EQ(Call("complete_language_prompt", {"de"}), "OK");
   EXPECT_EQ(Settings(), json({{"display_language", "de"}, {"language_prompt_done", true}}));

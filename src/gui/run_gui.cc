@@ -18,6 +18,7 @@
 #include "base/log.h"
 #include "gui/cleanups.h"
 #include "gui/close_guard.h"
+#include "gui/disk_watch.h"
 #include "gui/init_script.h"
 #include "gui/main_window.h"
 #include "gui/page_operations.h"
@@ -156,6 +157,19 @@ Result<void> RunGUI(bool debug) {
   view->Init(InitScript(names));
   view->Navigate(server->url);
   SetWindowClientPlacement(target, placement);
+
+  // Changes other programs make to the data files reach the page after each burst; the page reloads
+  // its lists and compares them with what it showed, so the program's own saves stay silent.
+  std::unique_ptr<DiskWatch> diskWatch = std::make_unique<DiskWatch>(
+      [] {
+        std::vector<std::string> dirs;
+        for (auto dir : {apppaths::FoodsDir(), apppaths::MenusDir()}) {
+          if (dir) dirs.push_back(*dir);
+        }
+        return dirs;
+      },
+      [&view] { view->Eval("window.CorvaneDiskWatch && window.CorvaneDiskWatch.changed()"); });
+  // Declared after the clean-ups, so it goes before them (and before the view it talks to).
   LogStartup("navigated, entering Run()");
 
   {

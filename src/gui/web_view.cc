@@ -139,6 +139,8 @@ void WebView::SetTitle(const std::string& title) {
   shared_->api->webview_set_title(shared_->handle, title.c_str());
 }
 
+void WebView::Eval(const std::string& js) { shared_->api->webview_eval(shared_->handle, js.c_str()); }
+
 void WebView::SetSize(int width, int height) {
   shared_->api->webview_set_size(shared_->handle, width, height, WEBVIEW_HINT_NONE);
 }

@@ -31,6 +31,8 @@ class WebView {
   void SetTitle(const std::string& title);
   void SetSize(int width, int height);
   void Navigate(const std::string& url);
+  // Runs `js` in the current document (UI thread).
+  void Eval(const std::string& js);
   // A script for every later document, run before the document's own scripts.
   void Init(const std::string& script);
   // Runs `script` in the current page. UI thread only.

@@ -143,13 +143,17 @@ nlohmann::json ToDict(Menu& menu) {
   }
   nlohmann::json foods = nlohmann::json::array();
   for (const auto& f : menu.Foods) foods.push_back(ToDict(f));
-  return {{"name", menu.Name}, {"date", FormatISODate(menu.MenuDate)}, {"meals", meals}, {"foods", foods}};
+  nlohmann::json out = {
+      {"name", menu.Name}, {"date", FormatISODate(menu.MenuDate)}, {"meals", meals}, {"foods", foods}};
+  if (!menu.FileHash.empty()) out["file_hash"] = menu.FileHash;
+  return out;
 }
 
 Menu MenuFromDict(const nlohmann::json& obj, const nations::Catalog& nations) {
   Menu m = NewMenu();
   m.Name = CleanName(AsText(JsonMember(obj, "name")));
   m.MenuDate = parseMenuDate(AsText(JsonMember(obj, "date")));
+  m.FileHash = text::TrimSpace(AsText(JsonMember(obj, "file_hash")));
   if (const auto& meals = JsonMember(obj, "meals"); meals.is_object()) {
     for (const auto& t : kMealTypes) {
       const auto& lines = JsonMember(meals, t.code);

@@ -62,6 +62,9 @@ struct Menu {
   std::chrono::year_month_day MenuDate{};  // only the calendar date matters
   std::map<MealType, std::vector<MealItem>> Meals{};
   std::vector<FoodItem> Foods{};
+  // The identity of the file the menu was read from (storage/checked_write.h), "" when it was not
+  // read from a file; never stored in the file. A save expects its file still to have it.
+  std::string FileHash{};
 
   bool operator==(const Menu&) const = default;
 };

@@ -34,12 +34,17 @@ FileStamp stampOf(const struct stat& st) {
 
 Result<std::string> ReadDataFile(const std::string& path) { return ReadRegularFile(path, kMaxDataFileBytes); }
 
-Result<void> WriteDataFile(const std::string& path, std::string_view content) {
+Result<void> CheckDataFileSize(const std::string& path, std::string_view content) {
   if (content.size() > kMaxDataFileBytes) {
     return Fail(Error(fmt::format("write {}: {} bytes is more than the {} a data file may hold", path,
                                   content.size(), kMaxDataFileBytes),
                       std::make_error_code(std::errc::file_too_large)));
   }
+  return {};
+}
+
+Result<void> WriteDataFile(const std::string& path, std::string_view content) {
+  if (auto size = CheckDataFileSize(path, content); !size) return size;
   return WriteFileAtomic(path, content, 0644);
 }
 

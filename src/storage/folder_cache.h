@@ -46,6 +46,9 @@ inline constexpr std::size_t kMaxDataFileBytes = 8 << 20;
 // under a data file's name fails at once (see ReadRegularFile).
 Result<std::string> ReadDataFile(const std::string& path);
 
+// Fails with std::errc::file_too_large when `content` is more than ReadDataFile would read back.
+Result<void> CheckDataFileSize(const std::string& path, std::string_view content);
+
 // Replaces a data file atomically (WriteFileAtomic, mode 0644), refusing content that ReadDataFile
 // would refuse to read back: larger than kMaxDataFileBytes fails with std::errc::file_too_large and
 // leaves the file as it was.

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "models/food_fields.h"
 #include "nations/nations.h"
+#include "storage/checked_write.h"
 #include "storage/file_names.h"
 #include "storage/folder_cache.h"
 
@@ -38,6 +39,24 @@ std::optional<FoodItem> parseFoodFile(const std::string& path, const nations::Ca
 // The cache's parse function for files read with `nations`.
 FolderCache<FoodItem>::ParseFn parserWith(const nations::Catalog& nations) {
   return [&nations](const std::string& path) { return parseFoodFile(path, nations); };
+}
+
+// The path of the file LoadFoodsFromDir lists `id` from (the one modified last; the name breaks a
+// tie), or "" when no file holds the id.
+std::string currentFoodFile(const std::string& dir, const std::string& id, const nations::Catalog& nations) {
+  std::string best;
+  std::int64_t bestMtime = 0;
+  std::string bestName;
+  (void)foodCache().Visit(dir, parserWith(nations), [&](const ListedFile& file, const FoodItem* food) {
+    if (!food || food->Id != id) return;
+    const std::int64_t mtime = file.stamp ? file.stamp->mtimeNs : 0;
+    if (best.empty() || mtime > bestMtime || (mtime == bestMtime && file.name > bestName)) {
+      best = file.path;
+      bestMtime = mtime;
+      bestName = file.name;
+    }
+  });
+  return best;
 }
 
 // Removes the files of `id` (trimmed, not empty) in `dir`, except the file named `keep`. A file that
@@ -172,8 +191,12 @@ Result<void> ProbeFoodsDir(const std::string& dir, const nations::Catalog& natio
 
 std::uint64_t FoodFilesChanges() { return foodCache().Changes(); }
 
+std::string FoodContentHash(const FoodItem& food, const nations::Catalog& nations) {
+  return ContentHash(FoodFileContent(food, nations));
+}
+
 Result<void> SaveFoodItemToDir(const std::string& dir, const FoodItem& food, const std::string& language,
-                               const nations::Catalog& nations) {
+                               const nations::Catalog& nations, const std::string& expected) {
   const std::string id = text::TrimSpace(food.Id);
   if (id.empty()) return Fail("food id required");
   if (auto ok = CheckFoodID(id); !ok) return ok;
@@ -182,7 +205,14 @@ Result<void> SaveFoodItemToDir(const std::string& dir, const FoodItem& food, con
   const std::string base = FoodFileBaseName(models::LocalizedName(food, language), id);
   const fs::path target = fs::path(dir) / base;
   // The new file is in place before any older file of the id goes, so a failed write loses nothing.
-  if (auto w = WriteDataFile(target.string(), content); !w) return w;
+  const std::string opened = expected.empty() ? std::string() : currentFoodFile(dir, id, nations);
+  auto identify = [&nations](const std::string& path) -> std::optional<std::string> {
+    auto parsed = parseFoodFile(path, nations);
+    if (!parsed) return std::nullopt;
+    return FoodContentHash(*parsed, nations);
+  };
+  if (auto size = CheckDataFileSize(target.string(), content); !size) return size;
+  if (auto w = WriteFileChecked(target.string(), content, opened, expected, identify); !w) return w;
   (void)removeFoodFiles(dir, id, base, nations,
                         RemovePermanently);  // a listing failure here leaves only stale duplicates
   return {};

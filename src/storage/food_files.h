@@ -28,6 +28,10 @@ models::FoodItem readFoodNode(const xmlNode& node, const nations::Catalog& natio
 // The whole food file: the XML declaration and the <Food> element at depth 0.
 std::string FoodFileContent(const models::FoodItem& food, const nations::Catalog& nations);
 
+// The identity of a food's file content as the editor remembers it (storage/checked_write.h): the
+// hash of the file this food writes, so a file rewritten with the same values keeps its identity.
+std::string FoodContentHash(const models::FoodItem& food, const nations::Catalog& nations);
+
 // Every food file (*.xml in any letter case) of `dir`, sorted by lower-cased English display name,
 // then by id. Unreadable, malformed and id-less files are left out; an id held by several files is
 // listed once, from the file modified last. A missing folder gives no foods.
@@ -43,10 +47,13 @@ std::uint64_t FoodFilesChanges();
 
 // Writes `food` to `dir` as <stem of its name in `language`>_<id>.xml, replacing the file atomically,
 // then removes the other files of the same id (see DeleteFoodFileInDir); a file that cannot be
-// removed then is left and the save still succeeds. Fails without touching the
+// removed then is left and the save still succeeds. With `expected` (see WriteFileChecked) the save
+// refuses when the id's file (the one LoadFoodsFromDir lists) is no longer the one the editor opened.
+// Fails without touching the
 // folder when the id is blank or unsafe in a file name, or when the food has no name.
 Result<void> SaveFoodItemToDir(const std::string& dir, const models::FoodItem& food,
-                               const std::string& language, const nations::Catalog& nations);
+                               const std::string& language, const nations::Catalog& nations,
+                               const std::string& expected = {});
 
 // Removes every file of `id` in `dir`: a file holding an id when it holds `id`, a file that cannot be
 // read or holds no id when its name ends "_<id>.xml". A blank id or a missing folder does nothing.

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "models/limits.h"
 #include "models/name_key.h"
+#include "storage/checked_write.h"
 #include "storage/file_names.h"
 #include "storage/folder_cache.h"
 #include "storage/food_files.h"
@@ -70,12 +71,14 @@ menuFileInfo readMenuFileInfo(const std::string& path, const nations::Catalog& n
     return info;
   }
   std::string name = stringText(*root, "Name");
+  const std::string hash = ContentHash(*data);
   info.shown = name.empty() ? Stem(path) : name;
   if (text::TrimSpace(root->Tag).empty()) {
     info.menu = Fail(fmt::format("invalid menu file: {}", BaseName(path)));
     return info;
   }
   rawMenu raw{models::NewMenu(), {}};
+  raw.menu.FileHash = hash;
   raw.menu.Name = name.empty() ? Stem(path) : name;
   if (raw.menu.Name.empty()) {
     info.menu = Fail(fmt::format("menu name missing: {}", BaseName(path)));
@@ -246,7 +249,24 @@ Result<void> ProbeMenusDir(const std::string& dir, const nations::Catalog& natio
 
 std::uint64_t MenuFilesChanges() { return menuCache().Changes(); }
 
-Result<void> SaveMenuToDir(const std::string& dir, Menu& menu, const nations::Catalog& nations) {
+namespace {
+
+// The file a menu named `name` is read from: the file of its own file name when that holds it, else
+// the first file whose stored name is exactly `name`; "" when none holds it.
+std::string currentMenuFile(const std::map<std::string, storedMenu>& names, const std::string& name) {
+  const std::string trimmed = text::TrimSpace(name);
+  if (auto own = names.find(EntityFileBaseName(trimmed)); own != names.end() && own->second.name == trimmed)
+    return own->second.path;
+  for (const auto& [file, stored] : names) {
+    if (stored.name == trimmed) return stored.path;
+  }
+  return "";
+}
+
+}  // namespace
+
+Result<void> SaveMenuToDir(const std::string& dir, Menu& menu, const nations::Catalog& nations,
+                           const std::string& openedName) {
   models::PruneFoods(menu);
   const std::string content = MenuFileContent(menu, nations);
   const std::string name = text::TrimSpace(menu.Name);
@@ -263,7 +283,17 @@ Result<void> SaveMenuToDir(const std::string& dir, Menu& menu, const nations::Ca
     if (auto it = names->find(fileName); it != names->end() && it->second.name == name) break;
     fileName = fmt::format("{}_{}.xml", stem, n);
   }
-  if (auto w = WriteDataFile((fs::path(dir) / fileName).string(), content); !w) return w;
+  const std::string target = (fs::path(dir) / fileName).string();
+  if (auto size = CheckDataFileSize(target, content); !size) return size;
+  const std::string& expected = menu.FileHash;
+  const std::string opened =
+      expected.empty() ? std::string() : currentMenuFile(*names, openedName.empty() ? name : openedName);
+  auto identify = [](const std::string& path) -> std::optional<std::string> {
+    auto data = ReadDataFile(path);
+    if (!data) return std::nullopt;
+    return ContentHash(*data);
+  };
+  if (auto w = WriteFileChecked(target, content, opened, expected, identify); !w) return w;
   // The menu's other files (a legacy "<name>.xml", a file of an older clash) would list it twice.
   for (const auto& [file, stored] : *names) {
     if (stored.name == name && file != fileName) (void)removeMenuFile(stored.path);

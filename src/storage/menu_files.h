@@ -44,8 +44,11 @@ std::uint64_t MenuFilesChanges();
 // named for the menu, or when that holds another menu (two names cleaned to one file name), the next
 // free "<stem>_2.xml", ... Then removes the menu's other files (a legacy "<name>.xml", say): only
 // files whose stored name is exactly the menu's trimmed name. Content over kMaxDataFileBytes is
-// refused (std::errc::file_too_large) and nothing is written.
-Result<void> SaveMenuToDir(const std::string& dir, models::Menu& menu, const nations::Catalog& nations);
+// refused (std::errc::file_too_large) and nothing is written. When the menu carries a FileHash, the
+// save refuses (see WriteFileChecked) unless the file of `openedName` (the menu's own name when
+// empty) is still the one the editor opened.
+Result<void> SaveMenuToDir(const std::string& dir, models::Menu& menu, const nations::Catalog& nations,
+                           const std::string& openedName = {});
 
 // Removes every menu file whose stored name (its <Name>, else its file name's stem; trimmed) is
 // exactly the trimmed `name`; a file name alone never stands in for a menu. Fails with an error

@@ -51,17 +51,18 @@ class xmlStore final : public Store {
     if (!dir) return Fail(dir.error());
     return LoadMenusFromDir(*dir, catalog, nations_, listing);
   }
-  Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language) override {
+  Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language,
+                            const std::string& expected) override {
     std::lock_guard lock(StoreLock());
     auto dir = preparedDir(folders_.foods);
     if (!dir) return Fail(dir.error());
-    return SaveFoodItemToDir(*dir, food, language, nations_);
+    return SaveFoodItemToDir(*dir, food, language, nations_, expected);
   }
-  Result<void> SaveMenu(models::Menu& menu) override {
+  Result<void> SaveMenu(models::Menu& menu, const std::string& openedName) override {
     std::lock_guard lock(StoreLock());
     auto dir = preparedDir(folders_.menus);
     if (!dir) return Fail(dir.error());
-    return SaveMenuToDir(*dir, menu, nations_);
+    return SaveMenuToDir(*dir, menu, nations_, openedName);
   }
   Result<std::string> UniqueMenuName(const std::string& wanted) override {
     std::lock_guard lock(StoreLock());

@@ -59,10 +59,14 @@ class Store {
   // Every menu, sorted by name; `catalog` resolves foods missing from a menu's own snapshot.
   virtual Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog,
                                                       Listing listing = Listing::kFresh) = 0;
-  // Writes the food under its name in `language`, replacing its older files.
-  virtual Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language) = 0;
-  // Writes the menu (pruning its snapshot in place).
-  virtual Result<void> SaveMenu(models::Menu& menu) = 0;
+  // Writes the food under its name in `language`, replacing its older files. With `expected` (the
+  // identity of the file the editor opened, storage/checked_write.h) it refuses with
+  // ChangedOnDiskError or GoneFromDiskError when the food's file is no longer that one.
+  virtual Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language,
+                                    const std::string& expected = {}) = 0;
+  // Writes the menu (pruning its snapshot in place). A menu carrying a FileHash is checked as foods
+  // are, against the file of `openedName` (its own name when empty).
+  virtual Result<void> SaveMenu(models::Menu& menu, const std::string& openedName = {}) = 0;
   // A menu name not yet taken, made from `wanted`.
   virtual Result<std::string> UniqueMenuName(const std::string& wanted) = 0;
   // Looks at the foods folder, or at both folders (a listing and a stat of each file, reading only

@@ -160,6 +160,9 @@
     }
     state.foodIsNew = !!isNew;
     state.foodOriginalId = isNew ? '' : food.id;
+    state.foodOpenedHash = isNew ? '' : food.file_hash || '';
+    state.foodBarDismissedHash = '';
+    showDiskBar(false);
     fillForm(food);
     $('foodModalTitle').textContent = isNew ? P.t('food.modal.addTitle', 'New food') : P.t('food.modal.editTitle', 'Edit food');
     state.foodDraftSnapshot = currentDraft();
@@ -181,7 +184,7 @@
     }
     if (!Api.api() || saving) return;
     saving = true;
-    const id = await P.callForText('save_food', readFoodForm(), state.foodOriginalId || '');
+    const id = await saveCheckingDisk();
     saving = false;
     if (!id) return;
     state.selectedFoodId = id;
@@ -194,6 +197,105 @@
     await P.refreshData();
     if (selectedIndex() >= 0) rows.reveal(selectedIndex());
   }
+
+  // The fields the conflict dialog compares, with their labels.
+  function conflictFields() {
+    const col = (id, fallback) => P.t('foods.col.' + id, fallback);
+    const fields = T.NAME_CODES.map((code) => ['name_' + code, col('name', 'Name') + ' (' + code + ')']);
+    const more = [
+      ['brand', 'brand', 'Brand'], ['kcal', 'kcal', 'Kcal'], ['total_fat', 'fat', 'Fat'],
+      ['saturated_fat', 'satFat', 'Sat. fat'], ['proteins', 'proteins', 'Proteins'], ['total_carbs', 'carbs', 'Carbs'],
+      ['sugars', 'sugars', 'Sugars'], ['fibers', 'fibers', 'Fiber'], ['salt', 'salt', 'Salt'],
+      ['default_quantity', 'defaultQuantity', 'Default qty (g)'], ['validated', 'validated', 'Validated'],
+      ['vegan', 'vegan', 'Vegan'], ['vegetarian', 'vegetarian', 'Vegetarian'],
+      ['vegetarian_fish', 'vegetarianFish', 'Vegetarian (fish)'], ['nation_codes', 'nations', 'Nations'],
+    ];
+    for (const [key, id, fallback] of more) fields.push([key, col(id, fallback)]);
+    fields.push(['notes', P.t('food.field.notes', 'Notes')]);
+    return fields;
+  }
+
+  // Saves the form, expecting the food's file to be the one the editor opened. When it changed or
+  // was deleted on disk meanwhile, the conflict dialog decides. The saved id, or null (the editor
+  // stays open, reloaded when the user took the disk's version).
+  async function saveCheckingDisk() {
+    const C = window.CorvaneConflict;
+    const food = readFoodForm();
+    food.file_hash = state.foodIsNew ? '' : state.foodOpenedHash || '';
+    let answer = await C.callSave('save_food', food, state.foodOriginalId || '');
+    if (!answer || !answer.conflict) return answer ? answer.ok : null;
+    await P.refreshData();
+    const disk = answer.conflict === 'deleted' ? null : state.foods.find((f) => f.id === state.foodOriginalId) || null;
+    const choice = await C.ask('food', C.diffRows(disk, food, conflictFields()), !disk);
+    if (choice === 'mine') {
+      food.file_hash = disk ? disk.file_hash : 'none';
+      answer = await C.callSave('save_food', food, state.foodOriginalId || '');
+    } else if (choice === 'copy') {
+      for (const code of T.NAME_CODES) {
+        if (food['name_' + code]) food['name_' + code] += P.t('conflict.copySuffix', ' (copy)');
+      }
+      food.id = '';
+      food.file_hash = '';
+      answer = await C.callSave('save_food', food, '');
+    } else {
+      if (choice === 'theirs') {
+        if (disk) reloadFromDisk(disk);
+        else closeFoodEditor();
+      }
+      return null;
+    }
+    if (answer && answer.conflict) P.toast(P.t('error.changed_on_disk', 'The file changed on disk; nothing was saved.'), 'error');
+    return answer && answer.ok ? answer.ok : null;
+  }
+
+  // Puts the disk's version of the food into the open editor.
+  function reloadFromDisk(food) {
+    fillForm(food);
+    state.foodOpenedHash = food.file_hash || '';
+    state.foodDraftSnapshot = currentDraft();
+    showDiskBar(false);
+  }
+
+  function showDiskBar(show) {
+    const bar = $('foodDiskBar');
+    if (bar) bar.hidden = !show;
+  }
+
+  // After the lists were reloaded because files changed on disk: an open editor whose food changed
+  // shows a bar offering to reload it.
+  function checkEditorAgainstDisk() {
+    if (!state.foodDraftSnapshot || state.foodIsNew || !P.modalShown('foodModal')) return;
+    const disk = state.foods.find((f) => f.id === state.foodOriginalId);
+    const hash = disk ? disk.file_hash : 'none';
+    if (hash === state.foodOpenedHash || hash === state.foodBarDismissedHash) return;
+    let bar = $('foodDiskBar');
+    if (!bar) {
+      bar = document.createElement('div');
+      bar.id = 'foodDiskBar';
+      bar.className = 'alert alert-warning d-flex align-items-center gap-2 py-2 disk-changed-bar';
+      bar.setAttribute('role', 'status');
+      bar.innerHTML =
+        '<span class="me-auto" id="foodDiskBarText"></span>' +
+        '<button type="button" class="btn btn-sm btn-primary" id="foodDiskReload"></button>' +
+        '<button type="button" class="btn btn-sm btn-outline-dark" id="foodDiskKeep"></button>';
+      $('foodModal').querySelector('.modal-body').prepend(bar);
+      $('foodDiskReload').addEventListener('click', () => {
+        const current = state.foods.find((f) => f.id === state.foodOriginalId);
+        if (current) reloadFromDisk(current);
+      });
+      $('foodDiskKeep').addEventListener('click', () => {
+        state.foodBarDismissedHash = bar.dataset.hash;
+        showDiskBar(false);
+      });
+    }
+    bar.dataset.hash = hash;
+    $('foodDiskBarText').textContent = P.t('disk.foodBar', 'This food changed on disk');
+    $('foodDiskReload').textContent = P.t('disk.reload', 'Reload');
+    $('foodDiskReload').hidden = !disk;
+    $('foodDiskKeep').textContent = P.t('disk.keepEditing', 'Keep editing');
+    showDiskBar(true);
+  }
+  P.hooks.checkFoodEditorAgainstDisk = checkEditorAgainstDisk;
 
   let cancelling = false;
 

@@ -79,7 +79,16 @@
     const name = state.selectedMenuName;
     if (!name) return;
     if (!(await P.showConfirm(P.tFormat('confirm.deleteMenuNamed', { name }, 'Delete menu "{name}"?')))) return;
-    const deleted = await window.CorvaneUndo.remove({
+    const deleted = await trashMenu(name);
+    if (!deleted) return;
+    if (state.selectedMenuName === name) state.selectedMenuName = '';
+    renderMenusTable();
+    $('menusTable').tBodies[0].focus();
+  }
+
+  // Deletes a menu to the trash, with Undo in the toast that says so; true when it is gone.
+  function trashMenu(name) {
+    return window.CorvaneUndo.remove({
       trash: 'trash_menu',
       permanent: 'delete_menu',
       arg: name,
@@ -91,10 +100,6 @@
         P.toast(P.t('toast.menuRestored', 'Menu restored'), 'success');
       },
     });
-    if (!deleted) return;
-    if (state.selectedMenuName === name) state.selectedMenuName = '';
-    renderMenusTable();
-    $('menusTable').tBodies[0].focus();
   }
 
   // --- Draft ------------------------------------------------------------------------------------
@@ -386,6 +391,8 @@
     }
     state.menuIsNew = !!isNew;
     state.menuDraft = draft;
+    state.menuBarDismissedHash = '';
+    showDiskBar(false);
     state.activeMealTab = mealKeys()[0];
     $('mealTabs').innerHTML = '';
     $('menuFoodFilter').value = '';
@@ -432,7 +439,7 @@
       $('menuName').select();
       return false;
     }
-    return !!(await P.callForText('delete_menu', taken));
+    return trashMenu(taken);
   }
 
   // Saves the draft as it stands; the saved name, or null after a toast or question.
@@ -441,29 +448,110 @@
     syncMenuHeaderFromEditor();
     T.pruneDraftFoods(draft, mealKeys());
     busy = true;
-    try {
-      const save = () => Api.call('save_menu', draft, state.menuOriginalName || '', !!state.menuIsNew);
-      let result = await save();
-      const taken = takenMenuName(result);
-      if (taken) {
-        if (!(await replaceTakenMenu(result, taken))) return null;
-        result = await save();
-      }
-      if (T.isApiError(result)) {
-        P.toastApiError(result);
-        return null;
-      }
-      const name = String(result === null || result === undefined ? '' : result).trim();
-      if (!name) P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
-      return name || null;
-    } catch (err) {
-      console.error('save_menu failed:', err);
-      P.toast(P.t('toast.loadFailed', 'Loading failed'), 'error');
-      return null;
-    } finally {
-      busy = false;
+    const name = await saveCheckingDisk(draft);
+    busy = false;
+    if (name) {
+      // The editor stays on the file just written (export keeps it open): its identity is the new one.
+      await P.refreshData();
+      const saved = state.menus.find((m) => m.name === name);
+      draft.file_hash = saved ? saved.file_hash || '' : '';
+      state.menuBarDismissedHash = '';
     }
+    return name;
   }
+
+  // Saves the draft, expecting its file to be the one the editor opened; on a conflict the dialog
+  // decides. The saved name, or null (the editor stays open, reloaded when the user took theirs).
+  async function saveCheckingDisk(draft) {
+    const C = window.CorvaneConflict;
+    const save = () => C.callSave('save_menu', draft, state.menuOriginalName || '', !!state.menuIsNew);
+    let answer = await save();
+    if (answer && answer.taken) {
+      // Another menu has the name: replace it (to the trash, with Undo) or pick another name.
+      if (!(await replaceTakenMenu(answer.taken, takenMenuName(answer.taken)))) return null;
+      answer = await save();
+    }
+    if (answer && answer.taken) P.toastApiError(answer.taken);
+    if (!answer || !answer.conflict) return answer ? answer.ok || null : null;
+    let disk = null;
+    if (answer.conflict !== 'deleted') {
+      try {
+        const got = await Api.call('get_menu', state.menuOriginalName);
+        if (got && typeof got === 'object') disk = got;
+      } catch (err) {
+        console.error('get_menu failed:', err);
+      }
+    }
+    const foodName = (id) => {
+      const food = [disk, draft].map((m) => (m && Array.isArray(m.foods) ? m.foods.find((f) => f && f.id === id) : null)).find((f) => f);
+      return food ? P.foodDisplayName(food) || id : id;
+    };
+    const lines = (v) => (Array.isArray(v) ? v.map((i) => foodName(i.food_id) + ' ' + i.quantity + ' g').join(', ') : '');
+    const mealRows = P.mealTypes().map((m) => [m.key, m.label, lines]);
+    const pick = (m) => (m ? Object.assign({ name: m.name, date: m.date }, m.meals || {}) : null);
+    const header = [['name', P.t('menu.field.name', 'Name')], ['date', P.t('menu.field.date', 'Date')]];
+    const rows = C.diffRows(pick(disk), pick(draft), header.concat(mealRows));
+    const choice = await C.ask('menu', rows, !disk);
+    if (choice === 'mine') {
+      answer = await C.callSave('save_menu', Object.assign({}, draft, { file_hash: disk ? disk.file_hash : 'none' }), state.menuOriginalName || '', false);
+    } else if (choice === 'copy') {
+      answer = await C.callSave('save_menu', Object.assign({}, draft, { file_hash: '' }), '', true);
+    } else {
+      if (choice === 'theirs') {
+        if (disk) await reloadFromDisk();
+        else closeMenuEditor();
+      }
+      return null;
+    }
+    if (answer && answer.conflict) P.toast(P.t('error.changed_on_disk', 'The file changed on disk; nothing was saved.'), 'error');
+    if (answer && answer.taken) P.toastApiError(answer.taken);
+    return answer && answer.ok ? answer.ok : null;
+  }
+
+  // Puts the disk's version of the menu into the open editor.
+  async function reloadFromDisk() {
+    state.selectedMenuName = state.menuOriginalName;
+    await openMenuEditor(false);
+    showDiskBar(false);
+  }
+
+  function showDiskBar(show) {
+    const bar = $('menuDiskBar');
+    if (bar) bar.hidden = !show;
+  }
+
+  // After the lists were reloaded because files changed on disk: an open editor whose menu changed
+  // shows a bar offering to reload it.
+  function checkEditorAgainstDisk() {
+    if (!state.menuDraft || state.menuIsNew || !editorShown()) return;
+    const disk = state.menus.find((m) => m.name === state.menuOriginalName);
+    const hash = disk ? disk.file_hash || '' : 'none';
+    if (hash === (state.menuDraft.file_hash || '') || hash === state.menuBarDismissedHash) return;
+    let bar = $('menuDiskBar');
+    if (!bar) {
+      bar = document.createElement('div');
+      bar.id = 'menuDiskBar';
+      bar.className = 'alert alert-warning d-flex align-items-center gap-2 py-2 disk-changed-bar';
+      bar.setAttribute('role', 'status');
+      bar.innerHTML =
+        '<span class="me-auto" id="menuDiskBarText"></span>' +
+        '<button type="button" class="btn btn-sm btn-primary" id="menuDiskReload"></button>' +
+        '<button type="button" class="btn btn-sm btn-outline-dark" id="menuDiskKeep"></button>';
+      $('menuModal').querySelector('.modal-body').prepend(bar);
+      $('menuDiskReload').addEventListener('click', () => reloadFromDisk());
+      $('menuDiskKeep').addEventListener('click', () => {
+        state.menuBarDismissedHash = bar.dataset.hash;
+        showDiskBar(false);
+      });
+    }
+    bar.dataset.hash = hash;
+    $('menuDiskBarText').textContent = P.t('disk.menuBar', 'This menu changed on disk');
+    $('menuDiskReload').textContent = P.t('disk.reload', 'Reload');
+    $('menuDiskReload').hidden = !disk;
+    $('menuDiskKeep').textContent = P.t('disk.keepEditing', 'Keep editing');
+    showDiskBar(true);
+  }
+  P.hooks.checkMenuEditorAgainstDisk = checkEditorAgainstDisk;
 
   function adoptSavedName(name) {
     state.menuOriginalName = name;

@@ -447,11 +447,19 @@
     const language = $('settingsDisplayLanguage').value || 'auto';
     const codes = settingsDraftWorkingCodes.slice();
     saving = true;
-    const ok = await P.callForText('save_app_settings', { working_nation_codes: codes, display_language: language });
+    // The values as read go along, so keys changed on disk meanwhile and left alone here keep the
+    // disk's value.
+    const opened = { working_nation_codes: state.workingNationCodes, display_language: state.displayLanguage };
+    const ok = await P.callForText('save_app_settings', { working_nation_codes: codes, display_language: language, opened });
     saving = false;
     if (!ok) return;
     state.workingNationCodes = codes;
     state.displayLanguage = language;
+    if (ok === 'OK:merged') {
+      const merged = (await Api.call('get_app_settings')) || {};
+      state.workingNationCodes = T.normalizeNationCodes(merged.working_nation_codes, state.allNations);
+      state.displayLanguage = String(merged.display_language || '').trim() || 'auto';
+    }
     P.clearRegionNameCache();
     await P.loadUiStrings();
     await app().loadDisplayLanguageOptions(state.displayLanguage);

@@ -1,0 +1,97 @@
+// Follows the data files on disk: the program calls changed() after a burst of changes to the foods
+// or menus folders; the lists are reloaded, a toast says how many items changed, and an open editor
+// whose item changed shows its "changed on disk" bar. The program's own saves reload the lists
+// themselves first, so they count as no change here.
+(function () {
+  'use strict';
+
+  const P = window.CorvanePage;
+  const state = P.state;
+  let running = null;
+  let again = false;
+
+  // Identity of each listed item: key -> file hash (or the whole entry for an item without one).
+  function identities(list, key) {
+    const out = new Map();
+    for (const item of Array.isArray(list) ? list : []) out.set(item[key], item.file_hash || JSON.stringify(item));
+    return out;
+  }
+
+  function differences(before, after, mine) {
+    let n = 0;
+    for (const [key, id] of after) if (before.get(key) !== id && !mine.has(key)) n++;
+    for (const key of before.keys()) if (!after.has(key) && !mine.has(key)) n++;
+    return n;
+  }
+
+  // Items the page itself wrote since the last reload by the watch: their change on disk is the
+  // program's own, whenever the page's own reload of the lists happens to finish.
+  const own = { foods: new Set(), menus: new Set() };
+  const Api = window.CorvaneApi;
+  const call = Api.call;
+  const WRITES = {
+    save_food: (args, answer) => ['foods', [args[1], answer]],
+    delete_food: (args) => ['foods', [args[0]]],
+    save_menu: (args, answer) => ['menus', [args[1], answer]],
+    delete_menu: (args) => ['menus', [args[0]]],
+    realign_menu_foods: (args) => ['menus', [args[0]]],
+  };
+  Api.call = async (name, ...args) => {
+    const answer = await call(name, ...args);
+    if (WRITES[name]) {
+      const [list, keys] = WRITES[name](args, answer);
+      for (const key of keys) if (typeof key === 'string' && key && !key.startsWith('ERROR:')) own[list].add(key.trim());
+    }
+    return answer;
+  };
+
+  // The lists as the last reload of any kind left them: a reload the page makes after its own save
+  // moves this on, so only what changed since then counts as changed on disk.
+  let baseline = null;
+  const reload = P.refreshData;
+  P.refreshData = async (...args) => {
+    await reload(...args);
+    baseline = { foods: identities(state.foods, 'id'), menus: identities(state.menus, 'name') };
+  };
+
+  async function refresh() {
+    if (!baseline) baseline = { foods: identities(state.foods, 'id'), menus: identities(state.menus, 'name') };
+    await reload();
+    // Compared with the baseline as it stands now: a reload after an own save that finished
+    // meanwhile has already moved it on.
+    const before = baseline;
+    baseline = { foods: identities(state.foods, 'id'), menus: identities(state.menus, 'name') };
+    window.CorvaneDiskWatch.refreshes++;
+    const changedFoods = differences(before.foods, identities(state.foods, 'id'), own.foods);
+    const changedMenus = differences(before.menus, identities(state.menus, 'name'), own.menus);
+    own.foods.clear();
+    own.menus.clear();
+    if (changedFoods > 0) P.toast(P.tFormat('disk.foodsChanged', { n: changedFoods }, '{n} foods changed on disk'), 'info');
+    if (changedMenus > 0) P.toast(P.tFormat('disk.menusChanged', { n: changedMenus }, '{n} menus changed on disk'), 'info');
+    P.hook('checkFoodEditorAgainstDisk');
+    P.hook('checkMenuEditorAgainstDisk');
+  }
+
+  // Called by the program; a call during a refresh runs one more refresh after it.
+  function changed() {
+    if (running) {
+      again = true;
+      return running;
+    }
+    running = (async () => {
+      try {
+        do {
+          again = false;
+          await refresh();
+        } while (again);
+      } catch (err) {
+        console.error('disk refresh failed:', err);
+      } finally {
+        running = null;
+      }
+    })();
+    return running;
+  }
+
+  window.CorvaneDiskWatch = { changed, refreshes: 0 };
+})();
