@@ -22,12 +22,6 @@ std::string GenericError(std::string_view detail) {
   return APIError(errkey::kGeneric, {{"detail", std::string(detail)}});
 }
 
-std::string SaveError(const Error& error) {
-  if (storage::IsChangedOnDisk(error)) return APIError(errkey::kChangedOnDisk);
-  if (storage::IsGoneFromDisk(error)) return APIError(errkey::kDeletedOnDisk);
-  return GenericError(error.message);
-}
-
 std::string RefusalError(models::Refusal refusal) {
   using models::Refusal;
   switch (refusal) {
@@ -53,6 +47,8 @@ std::string SaveError(const Error& error) {
   if (error.code == std::errc::file_too_large) {
     return APIError(errkey::kFileTooLarge, {{"max", std::to_string(storage::kMaxDataFileBytes >> 20)}});
   }
+  if (storage::IsChangedOnDisk(error)) return APIError(errkey::kChangedOnDisk);
+  if (storage::IsGoneFromDisk(error)) return APIError(errkey::kDeletedOnDisk);
   return GenericError(error.message);
 }
 

@@ -49,14 +49,12 @@ std::string RefusalError(models::Refusal refusal);
 std::string APIError(std::string_view key, const std::map<std::string, std::string>& params = {});
 
 // The error of a failed write of a food or menu file: `file_too_large` when the file would be larger
-// than a data file may be (so it could not be read back), else `generic` with the message.
+// than a data file may be (so it could not be read back), changed_on_disk or deleted_on_disk when the
+// store refused to overwrite a file changed since the editor opened it, else `generic` with the
+// message.
 std::string SaveError(const Error& error);
 
 // The `generic` error carrying a failure's message as "detail".
 std::string GenericError(std::string_view detail);
-
-// The error of a failed save: changed_on_disk or deleted_on_disk when the store refused to overwrite
-// a file changed since the editor opened it, else the generic error.
-std::string SaveError(const Error& error);
 
 }  // namespace corvane::app

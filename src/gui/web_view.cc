@@ -149,8 +149,6 @@ void WebView::Navigate(const std::string& url) {
   shared_->api->webview_navigate(shared_->handle, url.c_str());
 }
 
-void WebView::Eval(const std::string& script) { shared_->api->webview_eval(shared_->handle, script.c_str()); }
-
 void WebView::Init(const std::string& script) { shared_->api->webview_init(shared_->handle, script.c_str()); }
 
 Result<void> WebView::Bind(const std::string& name, app::CallHandler handler) {

@@ -35,8 +35,6 @@ class WebView {
   void Eval(const std::string& js);
   // A script for every later document, run before the document's own scripts.
   void Init(const std::string& script);
-  // Runs `script` in the current page. UI thread only.
-  void Eval(const std::string& script);
   // Makes window.<name> call `handler` on one of the view's call workers (a few threads, calls
   // started in order of arrival); the answer settles the page's promise. Fails with "function name already
   // bound" for a name bound before.
