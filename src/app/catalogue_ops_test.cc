@@ -119,7 +119,8 @@ TEST_F(CatalogueOpsTest, AnEditKeepsNationCodesTheCatalogueDoesNotKnow) {
   EXPECT_EQ(fileCodes(), (std::vector<std::string>{"001", "356", "999"}));
   EXPECT_EQ(Call("get_foods")[0]["kcal"], 297);
 
-  chapati["nation_codes"] = json::array();  // the user cleared the nations shown
+  chapati["file_hash"] = Call("get_foods")[0]["file_hash"];  // the editor opened again on the new file
+  chapati["nation_codes"] = json::array();                     // the user cleared the nations shown
   ASSERT_EQ(Call("save_food", {chapati, "7"}), "7");
   EXPECT_EQ(fileCodes(), (std::vector<std::string>{"001", "999"}));
   EXPECT_EQ(Call("get_foods")[0]["nation_codes"], nullptr);

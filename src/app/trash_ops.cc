@@ -120,6 +120,7 @@ std::string Bridge::UndoDelete(const std::string& token) {
     auto menu = storage::parseMenuFile(item.files.front().trashed, catalog, nations_);
     if (!menu) return GenericError(menu.error().message);
     menu->Name = *unique;
+    menu->FileHash.clear();  // a new file: nothing on disk to check against
     if (auto saved = store_->SaveMenu(*menu); !saved) return GenericError(saved.error().message);
     restoredName = *unique;
   } else {

@@ -67,7 +67,20 @@ const pomme = foodXml('100', { EN: 'Apple', FR: 'Pomme' }, { Kcal: 52 }); // the
 const pear = foodXml('200', { EN: 'Pear' }, { Kcal: 57 });
 
 async function openFoodEditorOn(driver, name, newName) {
-  await (await foodCell(driver, name)).click();
+  // The list may be drawn again meanwhile (the disk watch reloads it after an Undo): find the cell anew.
+  await driver.wait(
+    async () => {
+      try {
+        await (await foodCell(driver, name)).click();
+        return true;
+      } catch (err) {
+        if (err.name === 'StaleElementReferenceError') return false;
+        throw err;
+      }
+    },
+    5000,
+    `no row ${name} to click`,
+  );
   await driver.findElement(By.id('btnEditFood')).click();
   await waitModal(driver, 'foodModal');
   await typeInto(driver, 'foodName', newName);
@@ -194,7 +207,9 @@ test('delete and undo restore the files byte for byte: a food in two files, a me
     await waitModal(driver, 'confirmModal');
     await driver.findElement(By.id('btnConfirmOk')).click();
     await waitToast(driver, s['toast.menuDeleted'], 'success');
-    assert.deepEqual(fs.readdirSync(menusDir), []);
+    const longDay = Object.keys(menus).filter((f) => f.startsWith('Long_day_'));
+    assert.equal(longDay.length, 1);
+    assert.deepEqual(fs.readdirSync(menusDir).sort(), Object.keys(menus).filter((f) => f !== longDay[0]).sort());
     await driver.findElement(By.css('#toastHost .app-toast-undo .app-toast-action')).click();
     await waitToast(driver, s['toast.menuRestored'], 'success');
     assert.deepEqual(contents(menusDir), menus);
@@ -224,7 +239,7 @@ test('delete and undo restore the files byte for byte: a food in two files, a me
     await waitModal(driver, 'confirmModal');
     await driver.findElement(By.id('btnConfirmOk')).click();
     await waitToast(driver, s['toast.menuDeleted'], 'success');
-    assert.deepEqual(fs.readdirSync(menusDir), []);
+    assert.deepEqual(fs.readdirSync(menusDir).sort(), Object.keys(menus).filter((f) => f !== longDay[0]).sort());
     assert.deepEqual(fs.readdirSync(trashFiles), [], 'a permanent delete leaves nothing in the trash');
   } finally {
     await session.end();

@@ -35,10 +35,16 @@
     save_menu: (args, answer) => ['menus', [args[1], answer]],
     delete_menu: (args) => ['menus', [args[0]]],
     realign_menu_foods: (args) => ['menus', [args[0]]],
+    trash_food: (args) => ['foods', [args[0]]],
+    trash_menu: (args) => ['menus', [args[0]]],
   };
   Api.call = async (name, ...args) => {
     const answer = await call(name, ...args);
-    if (WRITES[name]) {
+    if (name === 'undo_delete' && typeof answer === 'string' && answer.startsWith('OK:')) {
+      // The answer names the food id or menu name put back; either list may hold it.
+      own.foods.add(answer.slice(3).trim());
+      own.menus.add(answer.slice(3).trim());
+    } else if (WRITES[name]) {
       const [list, keys] = WRITES[name](args, answer);
       for (const key of keys) if (typeof key === 'string' && key && !key.startsWith('ERROR:')) own[list].add(key.trim());
     }
@@ -93,5 +99,36 @@
     return running;
   }
 
-  window.CorvaneDiskWatch = { changed, refreshes: 0 };
+  // Shows or updates the bar inside an open editor that says its item changed on disk. opts: prefix
+  // (the element ids' prefix, "food" or "menu"), modal (the editor's id), text, hash (the disk's
+  // identity, kept on the bar for onKeep), canReload, onReload(), onKeep(hash).
+  function showEditorBar(opts) {
+    const $ = (id) => document.getElementById(id);
+    const id = opts.prefix + 'DiskBar';
+    let bar = $(id);
+    if (!bar) {
+      bar = document.createElement('div');
+      bar.id = id;
+      bar.className = 'alert alert-warning d-flex align-items-center gap-2 py-2 disk-changed-bar';
+      bar.setAttribute('role', 'status');
+      bar.innerHTML =
+        `<span class="me-auto" id="${id}Text"></span>` +
+        `<button type="button" class="btn btn-sm btn-primary" id="${opts.prefix}DiskReload"></button>` +
+        `<button type="button" class="btn btn-sm btn-outline-dark" id="${opts.prefix}DiskKeep"></button>`;
+      $(opts.modal).querySelector('.modal-body').prepend(bar);
+      $(opts.prefix + 'DiskReload').addEventListener('click', () => opts.onReload());
+      $(opts.prefix + 'DiskKeep').addEventListener('click', () => {
+        opts.onKeep(bar.dataset.hash);
+        bar.hidden = true;
+      });
+    }
+    bar.dataset.hash = opts.hash;
+    $(id + 'Text').textContent = opts.text;
+    $(opts.prefix + 'DiskReload').textContent = P.t('disk.reload', 'Reload');
+    $(opts.prefix + 'DiskReload').hidden = !opts.canReload;
+    $(opts.prefix + 'DiskKeep').textContent = P.t('disk.keepEditing', 'Keep editing');
+    bar.hidden = false;
+  }
+
+  window.CorvaneDiskWatch = { changed, showEditorBar, refreshes: 0 };
 })();

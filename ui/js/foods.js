@@ -268,32 +268,20 @@
     const disk = state.foods.find((f) => f.id === state.foodOriginalId);
     const hash = disk ? disk.file_hash : 'none';
     if (hash === state.foodOpenedHash || hash === state.foodBarDismissedHash) return;
-    let bar = $('foodDiskBar');
-    if (!bar) {
-      bar = document.createElement('div');
-      bar.id = 'foodDiskBar';
-      bar.className = 'alert alert-warning d-flex align-items-center gap-2 py-2 disk-changed-bar';
-      bar.setAttribute('role', 'status');
-      bar.innerHTML =
-        '<span class="me-auto" id="foodDiskBarText"></span>' +
-        '<button type="button" class="btn btn-sm btn-primary" id="foodDiskReload"></button>' +
-        '<button type="button" class="btn btn-sm btn-outline-dark" id="foodDiskKeep"></button>';
-      $('foodModal').querySelector('.modal-body').prepend(bar);
-      $('foodDiskReload').addEventListener('click', () => {
+    window.CorvaneDiskWatch.showEditorBar({
+      prefix: 'food',
+      modal: 'foodModal',
+      text: P.t('disk.foodBar', 'This food changed on disk'),
+      hash,
+      canReload: !!disk,
+      onReload: () => {
         const current = state.foods.find((f) => f.id === state.foodOriginalId);
         if (current) reloadFromDisk(current);
-      });
-      $('foodDiskKeep').addEventListener('click', () => {
-        state.foodBarDismissedHash = bar.dataset.hash;
-        showDiskBar(false);
-      });
-    }
-    bar.dataset.hash = hash;
-    $('foodDiskBarText').textContent = P.t('disk.foodBar', 'This food changed on disk');
-    $('foodDiskReload').textContent = P.t('disk.reload', 'Reload');
-    $('foodDiskReload').hidden = !disk;
-    $('foodDiskKeep').textContent = P.t('disk.keepEditing', 'Keep editing');
-    showDiskBar(true);
+      },
+      onKeep: (dismissed) => {
+        state.foodBarDismissedHash = dismissed;
+      },
+    });
   }
   P.hooks.checkFoodEditorAgainstDisk = checkEditorAgainstDisk;
 

@@ -527,29 +527,17 @@
     const disk = state.menus.find((m) => m.name === state.menuOriginalName);
     const hash = disk ? disk.file_hash || '' : 'none';
     if (hash === (state.menuDraft.file_hash || '') || hash === state.menuBarDismissedHash) return;
-    let bar = $('menuDiskBar');
-    if (!bar) {
-      bar = document.createElement('div');
-      bar.id = 'menuDiskBar';
-      bar.className = 'alert alert-warning d-flex align-items-center gap-2 py-2 disk-changed-bar';
-      bar.setAttribute('role', 'status');
-      bar.innerHTML =
-        '<span class="me-auto" id="menuDiskBarText"></span>' +
-        '<button type="button" class="btn btn-sm btn-primary" id="menuDiskReload"></button>' +
-        '<button type="button" class="btn btn-sm btn-outline-dark" id="menuDiskKeep"></button>';
-      $('menuModal').querySelector('.modal-body').prepend(bar);
-      $('menuDiskReload').addEventListener('click', () => reloadFromDisk());
-      $('menuDiskKeep').addEventListener('click', () => {
-        state.menuBarDismissedHash = bar.dataset.hash;
-        showDiskBar(false);
-      });
-    }
-    bar.dataset.hash = hash;
-    $('menuDiskBarText').textContent = P.t('disk.menuBar', 'This menu changed on disk');
-    $('menuDiskReload').textContent = P.t('disk.reload', 'Reload');
-    $('menuDiskReload').hidden = !disk;
-    $('menuDiskKeep').textContent = P.t('disk.keepEditing', 'Keep editing');
-    showDiskBar(true);
+    window.CorvaneDiskWatch.showEditorBar({
+      prefix: 'menu',
+      modal: 'menuModal',
+      text: P.t('disk.menuBar', 'This menu changed on disk'),
+      hash,
+      canReload: !!disk,
+      onReload: () => reloadFromDisk(),
+      onKeep: (dismissed) => {
+        state.menuBarDismissedHash = dismissed;
+      },
+    });
   }
   P.hooks.checkMenuEditorAgainstDisk = checkEditorAgainstDisk;
 
