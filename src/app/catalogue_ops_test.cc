@@ -120,7 +120,7 @@ TEST_F(CatalogueOpsTest, AnEditKeepsNationCodesTheCatalogueDoesNotKnow) {
   EXPECT_EQ(Call("get_foods")[0]["kcal"], 297);
 
   chapati["file_hash"] = Call("get_foods")[0]["file_hash"];  // the editor opened again on the new file
-  chapati["nation_codes"] = json::array();                     // the user cleared the nations shown
+  chapati["nation_codes"] = json::array();                   // the user cleared the nations shown
   ASSERT_EQ(Call("save_food", {chapati, "7"}), "7");
   EXPECT_EQ(fileCodes(), (std::vector<std::string>{"001", "999"}));
   EXPECT_EQ(Call("get_foods")[0]["nation_codes"], nullptr);
@@ -246,6 +246,23 @@ TEST_F(CatalogueOpsTest, StoreFailuresBecomeNullOrGenericErrors) {
   json params = json::parse(error.substr(prefix.size()));
   ASSERT_EQ(params.size(), 1u);
   EXPECT_FALSE(params["detail"].get<std::string>().empty());
+}
+
+// The data folder vanishing while the program runs (a share unmounted): the calls fail with a clear
+// error and nothing is made where the data was; one folder gone alone is made again.
+TEST_F(CatalogueOpsTest, ADataFolderGoneWhileRunningIsNotMadeAgain) {
+  Call("save_food", {Food("Apple"), ""});
+  std::filesystem::remove_all(FoodsDir());
+  std::filesystem::remove_all(MenusDir());
+  EXPECT_TRUE(Call("get_foods").is_null());
+  std::string error = Call("save_food", {Food("Pear"), ""});
+  EXPECT_NE(error.find("the data folder is gone"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(FoodsDir()));
+  EXPECT_FALSE(std::filesystem::exists(MenusDir()));
+
+  std::filesystem::create_directory(MenusDir());  // the share is back, its Foods folder lost
+  EXPECT_EQ(Call("get_foods"), json::array());
+  EXPECT_TRUE(std::filesystem::is_directory(FoodsDir()));
 }
 
 TEST_F(CatalogueOpsTest, ABridgeCannotBeMadeOnAnUnusableDataFolder) {
