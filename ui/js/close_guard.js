@@ -76,16 +76,6 @@
     if (modal) modal.hide();
   }
 
-  // Waits until the question has left the screen, so the next dialog (or the editor) takes the keyboard.
-  function hidden() {
-    const el = $('closeGuardModal');
-    if (el.style.display === 'none' || !el.style.display) return Promise.resolve();
-    return new Promise((resolve) => {
-      el.addEventListener('hidden.bs.modal', () => resolve(), { once: true });
-      setTimeout(resolve, 1000);
-    });
-  }
-
   let asking = false;
 
   // A close request: from the window ('window') or from Ctrl+Q ('keyboard').
@@ -103,7 +93,7 @@
     asking = true;
     try {
       const choice = await ask(editor);
-      await hidden();
+      await P.modalClosed('closeGuardModal');
       if (choice === 'cancel') {
         answer('stay');
         return;

@@ -120,6 +120,17 @@
     return !!el && el.classList.contains('show');
   }
 
+  // Resolves once the dialog `id` has finished closing (at once when it is not on screen; at most a
+  // second), so the next dialog or the editor behind it takes the keyboard.
+  function modalClosed(id) {
+    const el = document.getElementById(id);
+    if (!el || el.style.display !== 'block') return Promise.resolve();
+    return new Promise((resolve) => {
+      el.addEventListener('hidden.bs.modal', () => resolve(), { once: true });
+      setTimeout(resolve, 1000);
+    });
+  }
+
   function anyModalShown() {
     return document.querySelector('.modal.show') !== null;
   }
@@ -679,6 +690,7 @@
     toastApiError,
     callForText,
     modalShown,
+    modalClosed,
     anyModalShown,
     forceHideBootstrapModal,
     showConfirm,

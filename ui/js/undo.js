@@ -10,16 +10,6 @@
 
   const UNDO_MS = 10000;
 
-  // Resolves once the confirmation dialog has finished closing, so the next question can open.
-  function confirmClosed() {
-    const el = document.getElementById('confirmModal');
-    if (!el || el.style.display !== 'block') return Promise.resolve();
-    return new Promise((resolve) => {
-      el.addEventListener('hidden.bs.modal', () => resolve(), { once: true });
-      setTimeout(resolve, 1000);
-    });
-  }
-
   function undoToast(message, token, restored) {
     const host = document.getElementById('toastHost');
     if (!host) return;
@@ -59,7 +49,7 @@
     }
     result = String(result === null || result === undefined ? '' : result);
     if (result === 'ERROR:trash_unavailable') {
-      await confirmClosed();
+      await P.modalClosed('confirmModal');
       const sure = await P.showConfirm(
         P.tFormat('confirm.deletePermanently', { name: opts.name },
           'This folder has no trash: "{name}" cannot be restored once deleted. Delete it permanently?'),
