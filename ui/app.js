@@ -216,6 +216,7 @@
     window.CorvaneHome.wire();
     window.CorvaneFoods.wire();
     window.CorvaneMenus.wire();
+    window.CorvaneListFind.wire();
     window.CorvaneSettings.wire();
     window.CorvaneCloseGuard.wire();
     // Every dialog that finishes showing takes the look, so Bootstrap's fresh backdrop does too.

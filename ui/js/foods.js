@@ -8,6 +8,7 @@
   const P = window.CorvanePage;
   const state = P.state;
   const esc = T.escapeHtml;
+  const Find = window.CorvaneListFind;
 
   // The editor's number fields and the food keys they edit.
   const NUMBER_FIELDS = [
@@ -35,6 +36,8 @@
   // keeps them.
   let hiddenNationCodes = [];
   let listedFoods = [];
+  // Foods listed because another language's name matched the search, with that name.
+  let nameNotes = new Map();
 
   // --- The table --------------------------------------------------------------------------------
 
@@ -47,7 +50,7 @@
   function rowHtml(food, index) {
     const selected = food.id === state.selectedFoodId;
     let html = '<tr data-index="' + index + '" aria-selected="' + selected + '"' + (selected ? ' class="selected"' : '') + '>';
-    html += '<td class="name" dir="auto">' + esc(P.foodDisplayName(food)) + '</td>';
+    html += '<td class="name" dir="auto">' + esc(P.foodDisplayName(food)) + Find.nameNoteHtml(nameNotes.get(food)) + '</td>';
     html += '<td dir="auto">' + esc(food.brand || '') + '</td>';
     html += '<td class="nations">' + esc(P.formatNationCodes(food.nation_codes)) + '</td>';
     for (const key of NUMBER_COLUMNS) html += '<td class="num">' + T.fmtNum(food[key], 1) + '</td>';
@@ -66,9 +69,14 @@
   let rows = null;
 
   function renderFoodsTable() {
-    listedFoods = state.foods.filter(P.foodVisibleForWorkingNations);
+    const found = Find.listFoods();
+    listedFoods = found.foods;
+    nameNotes = found.notes;
     if (!rows) rows = P.createRowWindow($('foodsTable').tBodies[0], $('foodsTableScroll'), 16);
     rows.draw(listedFoods.length, (i) => rowHtml(listedFoods[i], i));
+    if (!listedFoods.length) $('foodsTable').tBodies[0].innerHTML = Find.emptyFoodsRow(16, found.query);
+    Find.showHiddenHint($('foodsHiddenHint'), found.hidden);
+    Find.showFoodsOrder();
     updateFoodButtons();
   }
 
@@ -113,6 +121,7 @@
 
   function readFoodForm() {
     const names = state.foodLocaleNames;
+    window.CorvaneFoodNames.read(names);
     names[editorNameCode()] = $('foodName').value.trim();
     const food = {};
     for (const code of ['it', 'en', 'fr', 'de', 'sp', 'zh', 'ja', 'ar', 'pt', 'hi', 'ru']) food['name_' + code] = names[code] || '';
@@ -141,6 +150,8 @@
     for (const code of T.NAME_CODES) names[code] = food ? T.foodNameForCode(food, code) : '';
     state.foodLocaleNames = names;
     $('foodName').value = food ? P.resolveFoodLocalizedName(food, editorNameCode()) : '';
+    window.CorvaneFoodNames.fill(names, editorNameCode());
+    window.CorvaneFoodNames.showUsage(food ? food.id : '');
     $('foodBrand').value = food ? food.brand || '' : '';
     for (const [id, key] of NUMBER_FIELDS) $(id).value = food && typeof food[key] === 'number' ? String(food[key]) : '0';
     $('foodDefaultQuantity').value = food && typeof food.default_quantity === 'number' ? String(food.default_quantity) : '100';
@@ -308,7 +319,7 @@
     const food = state.foods.find((f) => f.id === state.selectedFoodId);
     if (!food) return;
     const name = P.foodDisplayName(food) || food.id;
-    const yes = await P.showConfirm(P.tFormat('confirm.deleteFoodNamed', { name }, 'Delete food "{name}"?'));
+    const yes = await P.showConfirm(window.CorvaneFoodNames.deleteQuestion(food, name));
     if (!yes) return;
     const deleted = await window.CorvaneUndo.remove({
       trash: 'trash_food',
@@ -349,6 +360,7 @@
       activate: () => openFoodEditor(false),
       remove: deleteSelectedFood,
     });
+    window.CorvaneFoodNames.wire();
     $('btnAddFood').addEventListener('click', () => openFoodEditor(true));
     $('btnEditFood').addEventListener('click', () => openFoodEditor(false));
     $('btnDeleteFood').addEventListener('click', deleteSelectedFood);

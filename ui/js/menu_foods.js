@@ -29,7 +29,9 @@
     hideMenuFoodNutritionHint();
     const field = $('menuFoodFilter');
     state.menuFoodFilter = field.value;
-    listed = state.foods.filter((f) => T.foodMatchesFilter(f, state.menuFoodFilter) && P.foodVisibleForWorkingNations(f));
+    const found = window.CorvaneListFind.listEditorFoods(state.menuFoodFilter);
+    listed = found.foods;
+    window.CorvaneListFind.showHiddenHint($('menuFoodHiddenHint'), found.hidden);
     const body = $('menuFoodList');
     if (!listed.length) {
       const query = state.menuFoodFilter.trim();
@@ -44,7 +46,7 @@
       const food = listed[i];
       const on = food.id === highlightedId;
       return '<tr draggable="true" data-index="' + i + '" aria-selected="' + on + '"' + (on ? ' class="selected"' : '') + '>' +
-        '<td class="name" dir="auto">' + esc(P.foodDisplayName(food)) + '</td>' +
+        '<td class="name" dir="auto">' + esc(P.foodDisplayName(food)) + window.CorvaneListFind.nameNoteHtml(found.notes.get(food)) + '</td>' +
         '<td dir="auto">' + esc(food.brand || '') + '</td>' +
         '<td class="nations">' + esc(P.formatNationCodes(food.nation_codes)) + '</td>' +
         '<td class="num">' + T.fmtNum(food.kcal, 1) + '</td></tr>';

@@ -49,9 +49,13 @@
     for (const id of ['btnEditMenu', 'btnDeleteMenu', 'btnExportMenu']) $(id).disabled = none;
   }
 
+  // The menus the table lists now, searched and in the chosen order.
+  let listedMenus = [];
+
   function renderMenusTable() {
     const body = $('menusTable').tBodies[0];
-    body.innerHTML = state.menus
+    listedMenus = window.CorvaneListFind.listMenus();
+    body.innerHTML = listedMenus
       .map((menu, i) => {
         const selected = menu.name === state.selectedMenuName;
         const totals = menu.totals || {};
@@ -59,16 +63,17 @@
           '<td class="name" dir="auto">' + esc(menu.name) + '</td><td>' + esc(menu.date || '') + '</td>' +
           TABLE_TOTALS.map((k) => '<td class="num">' + T.fmtNum(totals[k], 1) + '</td>').join('') + '</tr>';
       })
-      .join('');
+      .join('') || window.CorvaneListFind.emptyMenusRow(10);
+    window.CorvaneListFind.showMenusOrder();
     updateMenuButtons();
   }
 
   function selectedMenuIndex() {
-    return state.menus.findIndex((m) => m.name === state.selectedMenuName);
+    return listedMenus.findIndex((m) => m.name === state.selectedMenuName);
   }
 
   function selectMenuIndex(index) {
-    const menu = state.menus[index];
+    const menu = listedMenus[index];
     if (!menu) return;
     state.selectedMenuName = menu.name;
     P.markSelectedRow($('menusTable').tBodies[0], index);
@@ -143,6 +148,17 @@
     return '<span class="badge menu-outside-badge" title="' + esc(P.t('menu.meal.outsideNations', 'Outside your working nations')) + '">!</span> ';
   }
 
+  // The mark of an item whose food is gone from the catalogue or whose copied values differ from it.
+  function catalogueMark(id) {
+    const status = window.CorvaneFoodUsage.itemFoodState(state.menuDraft.foods, state.foods, id, T.foodNutritionSignature);
+    if (!status) return '';
+    const title = status === 'missing'
+      ? P.t('menu.item.notInCatalogue', 'Not in the catalogue')
+      : P.t('menu.item.catalogueChanged', 'Catalogue values changed: update foods to take them');
+    return '<span class="badge menu-item-mark' + (status === 'missing' ? ' is-missing' : '') + '" role="img" title="' + esc(title) +
+      '" aria-label="' + esc(title) + '">' + (status === 'missing' ? '?' : '≠') + '</span> ';
+  }
+
   function itemRowHtml(key, item, index) {
     const food = getMenuFood(item.food_id);
     const factor = (typeof item.quantity === 'number' ? item.quantity : 0) / 100;
@@ -150,7 +166,7 @@
     const name = (food && P.foodDisplayName(food)) || String(item.food_id);
     let html = '<tr draggable="true" data-meal="' + esc(key) + '" data-index="' + index + '"' +
       (outside ? ' class="menu-item-outside" title="' + esc(P.t('menu.meal.outsideNationsRow', '')) + '"' : '') + '>';
-    html += '<td class="name" dir="auto">' + (outside ? outsideMark() : '') + esc(name) + '</td>';
+    html += '<td class="name" dir="auto">' + (outside ? outsideMark() : '') + catalogueMark(item.food_id) + esc(name) + '</td>';
     html += '<td class="qty"><input type="number" min="1" step="1" class="form-control form-control-sm menu-qty" value="' +
       esc(String(item.quantity)) + '" data-focus-key="qty:' + esc(key) + ':' + index + '" aria-label="' +
       esc(P.t('menu.meal.col.qty', 'Qty (g)') + ' ' + name) + '"></td>';
@@ -774,7 +790,7 @@
       openMenuEditor(false);
     });
     P.wireTableKeys(body, $('menusTableScroll'), {
-      count: () => state.menus.length,
+      count: () => listedMenus.length,
       current: selectedMenuIndex,
       select: selectMenuIndex,
       activate: () => openMenuEditor(false),

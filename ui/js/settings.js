@@ -95,16 +95,24 @@
   }
 
   function sortByName(codes) {
-    let collator;
-    try {
-      collator = new Intl.Collator(P.displayLocale(), { sensitivity: 'base' });
-    } catch (e) {
-      collator = new Intl.Collator('en', { sensitivity: 'base' });
-    }
+    const collator = window.CorvaneSort.collator(P.displayLocale());
     return codes
       .map((code) => ({ code, name: nationName(code) }))
       .sort((a, b) => collator.compare(a.name, b.name))
       .map((e) => e.code);
+  }
+
+  // Every nation's code once, ordered by the names the dialog shows, made again only when the
+  // catalogue or the dialog's language changed.
+  let nameOrder = { source: null, locale: '', codes: [] };
+
+  function codesInNameOrder() {
+    const locale = P.displayLocale();
+    if (nameOrder.source !== state.allNations || nameOrder.locale !== locale) {
+      const codes = Array.from(nationMap().keys());
+      nameOrder = { source: state.allNations, locale, codes: sortByName(codes) };
+    }
+    return nameOrder.codes;
   }
 
   function optionHtml(listId, code) {
@@ -170,8 +178,8 @@
     const chosen = new Set(settingsDraftWorkingCodes);
     const seen = new Set();
     const out = [];
-    for (const n of state.allNations || []) {
-      const code = String(n.code);
+    for (const code of codesInNameOrder()) {
+      const n = nationMap().get(code);
       if (chosen.has(code) || seen.has(code)) continue;
       if (
         search &&

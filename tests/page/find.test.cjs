@@ -1,0 +1,143 @@
+// Searching and ordering the lists (ui/js/find.js, ui/js/sort.js) and where a food is used
+// (ui/js/food_usage.js): the rules the foods view, the menus view and the menu editor apply.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const Find = require('../../ui/js/find.js');
+const Sort = require('../../ui/js/sort.js');
+const Usage = require('../../ui/js/food_usage.js');
+const T = require('../../ui/js/text.js');
+
+test('fold ignores case and accents in every script the names use', () => {
+  const cases = [
+    // [written, typed, locale]
+    ['Crème brûlée', 'creme brulee', 'en'],
+    ['ÄPFEL', 'apfel', 'de'],
+    ['Straße', 'strasse', 'de'],
+    ['Ёжевика', 'ежевика', 'ru'],
+    ['مَاءٌ', 'ماء', 'ar'],
+    ['ＴＯＦＵ', 'tofu', 'zh'],
+    ['がっこう', 'かっこう', 'en'],
+    ['Jalapeño', 'JALAPENO', 'sp'],
+  ];
+  for (const [written, typed, locale] of cases) assert.equal(Find.fold(written, locale), Find.fold(typed, locale), written);
+  // Vowel signs and the virama of Devanagari are parts of the letters, not accents.
+  assert.notEqual(Find.fold('किताब', 'hi'), Find.fold('कताब', 'hi'));
+  assert.notEqual(Find.fold('क्षमा', 'hi'), Find.fold('कषमा', 'hi'));
+});
+
+// Foods with the names of the examples; the shown name is the English one.
+const FOODS = [
+  { id: 'peanut', name_en: 'Peanut butter', name_pt: 'Pasta de amendoim', name_it: 'Burro di arachidi', brand: '' },
+  { id: 'penne', name_en: 'Whole wheat pasta', name_it: 'Pasta integrale', brand: '' },
+  { id: 'pasta', name_en: 'Pasta', name_it: 'Pasta', brand: '' },
+  { id: 'pesto', name_en: 'Pesto', brand: 'Pastaio Rossi' },
+  { id: 'tart', name_en: 'Antipasta tart', brand: '' },
+  { id: 'creme', name_en: 'Crème fraîche', name_de: 'Schmand', brand: '' },
+  { id: 'kimchi', name_en: 'Kimchi', name_zh: '韩国泡菜', name_ko: '', brand: '' },
+];
+const OPTIONS = { nameCodes: T.NAME_CODES, locale: 'en' };
+
+function found(query) {
+  const q = Find.fold(query, 'en');
+  return Find.search(FOODS, (f) => Find.matchFood(f, f.name_en, q, OPTIONS)).map((h) => [h.item.id, h.match.code]);
+}
+
+test('a search lists shown-name matches first (at the start, at a word, inside), then brand, then other names', () => {
+  const cases = [
+    // The fault: "pasta" listed Peanut butter (Portuguese "Pasta de amendoim") first.
+    ['pasta', [['pasta', ''], ['penne', ''], ['tart', ''], ['pesto', ''], ['peanut', 'pt']]],
+    ['creme', [['creme', '']]],
+    ['schmand', [['creme', 'de']]],
+    ['泡菜', [['kimchi', 'zh']]],
+    ['  KIMCHI ', [['kimchi', '']]],
+    ['nothing like it', []],
+  ];
+  for (const [query, expected] of cases) assert.deepEqual(found(query.trim()), expected, query);
+});
+
+test('an empty search matches everything in the given order', () => {
+  assert.deepEqual(Find.search(FOODS, (f) => Find.matchFood(f, f.name_en, '', OPTIONS)).map((h) => h.item.id), FOODS.map((f) => f.id));
+});
+
+test('menus match by name or by date, stored or as shown', () => {
+  const menu = { name: 'Summer week 3', date: '2024-07-15' };
+  const cases = [
+    ['summer', 0],
+    ['week', 1],
+    ['2024-07', 3],
+    ['july', 3],
+    ['winter', null],
+  ];
+  for (const [query, rank] of cases) {
+    const m = Find.matchMenu(menu, Find.fold(query, 'en'), 'Monday, July 15, 2024', 'en');
+    assert.equal(m ? m.rank : null, rank, query);
+  }
+});
+
+test('text sorts in the interface language, numbers inside names in numeric order, empty last', () => {
+  const byName = (names, locale, direction) => Sort.sortItems(names, (n) => n, 'text', direction || 'asc', locale);
+  const cases = [
+    // German sorts Ä with A, Swedish after Z.
+    [['Zucker', 'Äpfel', 'Mandeln', 'Apfelsaft', 'Öl'], 'de', 'asc', ['Äpfel', 'Apfelsaft', 'Mandeln', 'Öl', 'Zucker']],
+    [['Zucker', 'Äpfel', 'Mandeln'], 'sv', 'asc', ['Mandeln', 'Zucker', 'Äpfel']],
+    [['Food 8489', 'Food 849', 'Food 85'], 'en', 'asc', ['Food 85', 'Food 849', 'Food 8489']],
+    [['Menu 10', 'Menu 2', '', 'Menu 1'], 'en', 'asc', ['Menu 1', 'Menu 2', 'Menu 10', '']],
+    [['Menu 10', '', 'Menu 2', '  '], 'en', 'desc', ['Menu 10', 'Menu 2', '', '  ']],
+    // Chinese by pinyin: bōluó before píngguǒ, though 苹 comes first in code points.
+    [['苹果', '香蕉', '菠萝'], 'zh', 'asc', ['菠萝', '苹果', '香蕉']],
+  ];
+  for (const [names, locale, direction, expected] of cases) assert.deepEqual(byName(names, locale, direction), expected, names.join());
+});
+
+test('numbers sort numerically and dates as dates, empty and unreadable values last', () => {
+  const cases = [
+    [[10, 9, null, 100, 0], 'number', 'asc', [0, 9, 10, 100, null]],
+    [[10, 9, undefined, 100], 'number', 'desc', [100, 10, 9, undefined]],
+    [['2024-10-01', '', '2024-9-01', '2023-12-31', '2024-02-01'], 'date', 'asc', ['2023-12-31', '2024-02-01', '2024-10-01', '', '2024-9-01']],
+    [['2024-10-01', '', '2023-12-31'], 'date', 'desc', ['2024-10-01', '2023-12-31', '']],
+  ];
+  for (const [values, type, direction, expected] of cases) {
+    assert.deepEqual(Sort.sortItems(values, (v) => v, type, direction, 'en'), expected, JSON.stringify(values));
+  }
+});
+
+test('equal values keep the name order as a tie-breaker', () => {
+  const foods = [{ n: 'Pear', k: 50 }, { n: 'Apple', k: 50 }, { n: 'Fig', k: 10 }];
+  const sorted = Sort.sortItems(foods, (f) => f.k, 'number', 'desc', 'en', (f) => f.n);
+  assert.deepEqual(sorted.map((f) => f.n), ['Apple', 'Pear', 'Fig']);
+});
+
+test('a header sorts ascending first and turns around when activated again; stored choices are checked', () => {
+  assert.deepEqual(Sort.nextChoice(null, 'kcal'), { column: 'kcal', direction: 'asc' });
+  assert.deepEqual(Sort.nextChoice({ column: 'kcal', direction: 'asc' }, 'kcal'), { column: 'kcal', direction: 'desc' });
+  assert.deepEqual(Sort.nextChoice({ column: 'kcal', direction: 'desc' }, 'kcal'), { column: 'kcal', direction: 'asc' });
+  assert.deepEqual(Sort.nextChoice({ column: 'kcal', direction: 'desc' }, 'name'), { column: 'name', direction: 'asc' });
+  const columns = ['name', 'date'];
+  assert.deepEqual(Sort.normalizeChoice({ column: 'date', direction: 'desc' }, columns), { column: 'date', direction: 'desc' });
+  assert.deepEqual(Sort.normalizeChoice({ column: 'date', direction: 'sideways' }, columns), { column: 'date', direction: 'asc' });
+  for (const bad of [null, 'date', { column: 'salt' }, {}]) assert.equal(Sort.normalizeChoice(bad, columns), null);
+});
+
+test('a food is used in the menus whose meals list it; a usage text lists five names', () => {
+  const item = (id) => ({ food_id: id, quantity: 100 });
+  const menus = [
+    { name: 'Mon', meals: { mtBreakfast: [item('apple')], mtLunch: [] } },
+    { name: 'Tue', meals: { mtLunch: [item('pear')] } },
+    { name: 'Wed', meals: { mtDinner: [item('pear'), item('apple')] } },
+    { name: 'Broken', meals: null },
+  ];
+  assert.deepEqual(Usage.menusUsingFood(menus, 'apple'), ['Mon', 'Wed']);
+  assert.deepEqual(Usage.menusUsingFood(menus, 'fig'), []);
+  assert.equal(Usage.listedNames(['a', 'b']), 'a, b');
+  assert.equal(Usage.listedNames(['a', 'b', 'c', 'd', 'e', 'f']), 'a, b, c, d, e, …');
+});
+
+test('a menu item is marked when its food left the catalogue or its copied values differ', () => {
+  const apple = { id: 'apple', name_en: 'Apple', kcal: 52 };
+  const catalogue = [apple];
+  const sig = T.foodNutritionSignature;
+  assert.equal(Usage.itemFoodState([], catalogue, 'apple', sig), '');
+  assert.equal(Usage.itemFoodState([{ ...apple }], catalogue, 'apple', sig), '');
+  assert.equal(Usage.itemFoodState([{ ...apple, kcal: 60 }], catalogue, 'apple', sig), 'changed');
+  assert.equal(Usage.itemFoodState([{ id: 'gone', kcal: 1 }], catalogue, 'gone', sig), 'missing');
+});

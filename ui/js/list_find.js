@@ -1,0 +1,253 @@
+// The search boxes and sortable headers of the foods and menus views, and the order of the menu
+// editor's food list: which rows a list shows and in what order. The foods and menus scripts ask
+// here for their rows; the rules live in find.js and sort.js.
+(function () {
+  'use strict';
+
+  const T = window.CorvaneText;
+  const Find = window.CorvaneFind;
+  const Sort = window.CorvaneSort;
+  const P = window.CorvanePage;
+  const state = P.state;
+  const esc = T.escapeHtml;
+  const $ = (id) => document.getElementById(id);
+
+  // The sortable columns of each view: [key, type, value(item)], in the order of the headers.
+  const FOOD_NUMBERS = ['kcal', 'total_fat', 'saturated_fat', 'proteins', 'total_carbs', 'sugars', 'fibers', 'salt'];
+  const FOOD_FLAGS = ['validated', 'vegan', 'vegetarian', 'vegetarian_fish'];
+  const FOOD_COLUMNS = [
+    ['name', 'text', (e) => e.shown],
+    ['brand', 'text', (e) => e.food.brand],
+    ['nations', 'text', (e) => P.formatNationCodes(e.food.nation_codes).replace(/^—$/, '')],
+    ...FOOD_NUMBERS.map((k) => [k, 'number', (e) => e.food[k]]),
+    ['default_quantity', 'number', (e) => (typeof e.food.default_quantity === 'number' ? e.food.default_quantity : 100)],
+    ...FOOD_FLAGS.map((k) => [k, 'number', (e) => (e.food[k] === true ? 1 : 0)]),
+  ];
+  const MENU_TOTALS = ['kcal', 'fats', 'sat_fat', 'proteins', 'carbs', 'sugars', 'fibers', 'salt'];
+  const MENU_COLUMNS = [
+    ['name', 'text', (m) => m.name],
+    ['date', 'date', (m) => m.date],
+    ...MENU_TOTALS.map((k) => [k, 'number', (m) => (m.totals || {})[k]]),
+  ];
+  const DEFAULT_ORDER = { column: 'name', direction: 'asc' };
+
+  // The locale the lists are shown and ordered in: the page's string table's.
+  function locale() {
+    return window.CorvaneI18n ? window.CorvaneI18n.locale() : P.resolveDisplayLocale();
+  }
+
+  function columnKeys(columns) {
+    return columns.map((c) => c[0]);
+  }
+
+  function orderedBy(items, columns, choice) {
+    const column = columns.find((c) => c[0] === choice.column) || columns[0];
+    const nameColumn = columns[0];
+    return Sort.sortItems(items, column[2], column[1], choice.direction, locale(), (x) => nameColumn[2](x));
+  }
+
+  // --- Foods ------------------------------------------------------------------------------------
+
+  // Every food with its shown name in the chosen order, made again only when the catalogue, the
+  // language or the order changed (a keystroke only filters it).
+  let foodOrder = { key: '', foods: null, entries: [] };
+  // Foods of other nations shown for the current search after the user asked for them.
+  let showHiddenForSearch = false;
+
+  function foodChoice() {
+    return Sort.choiceFor('foods', columnKeys(FOOD_COLUMNS), DEFAULT_ORDER);
+  }
+
+  function sortedFoods() {
+    const choice = foodChoice();
+    const key = locale() + '|' + choice.column + '|' + choice.direction + '|' + state.workingNationCodes.join(',');
+    if (foodOrder.foods !== state.foods || foodOrder.key !== key) {
+      const entries = state.foods.map((food) => ({ food, shown: P.foodDisplayName(food), visible: P.foodVisibleForWorkingNations(food) }));
+      foodOrder = { key, foods: state.foods, entries: orderedBy(entries, FOOD_COLUMNS, choice) };
+    }
+    return foodOrder.entries;
+  }
+
+  function foodMatcher(query) {
+    const options = { nameCodes: T.NAME_CODES, locale: locale() };
+    return (e) => Find.matchFood(e.food, e.shown, query, options);
+  }
+
+  // The foods of the foods view: { foods, notes (food -> the other-language name that matched),
+  // hidden (matching foods of other nations not listed) }.
+  function listFoods() {
+    const field = $('foodsSearch');
+    const query = Find.fold(field ? field.value.trim() : '', locale());
+    if (!query) showHiddenForSearch = false;
+    const entries = sortedFoods();
+    const notes = new Map();
+    if (!query) {
+      const foods = entries.filter((e) => e.visible).map((e) => e.food);
+      return { foods, notes, hidden: 0, query };
+    }
+    const hits = Find.search(entries, foodMatcher(query));
+    const foods = [];
+    let hidden = 0;
+    for (const hit of hits) {
+      if (!hit.item.visible && !showHiddenForSearch) {
+        hidden++;
+        continue;
+      }
+      foods.push(hit.item.food);
+      if (hit.match.code) notes.set(hit.item.food, hit.match);
+    }
+    return { foods, notes, hidden, query };
+  }
+
+  // The small text beside a food's name that says which other-language name matched the search.
+  function nameNoteHtml(match) {
+    if (!match) return '';
+    let language = match.code;
+    try {
+      language = new Intl.DisplayNames([locale()], { type: 'language' }).of(match.code === 'sp' ? 'es' : match.code) || match.code;
+    } catch (e) {
+      // The code itself names the language.
+    }
+    return ' <small class="name-note" dir="auto" title="' + esc(language) + '">' + esc(match.name) + '</small>';
+  }
+
+  // Shows or hides the line under the search that says how many foods the working nations hide.
+  function showHiddenHint(hint, hidden) {
+    if (!hint) return;
+    if (!hidden) {
+      hint.hidden = true;
+      return;
+    }
+    const text = hidden === 1
+      ? P.t('find.hiddenOne', '1 food of another nation matches')
+      : P.tFormat('find.hiddenMany', { count: hidden }, '{count} foods of other nations match');
+    hint.querySelector('.find-hint-text').textContent = text + ' — ';
+    hint.hidden = false;
+  }
+
+  function emptyFoodsRow(columns, query) {
+    const message = P.tFormat('menu.foodFilter.noMatch', { query: $('foodsSearch').value.trim() }, 'No foods matching "{query}"');
+    return query ? '<tr class="list-empty"><td colspan="' + columns + '">' + esc(message) + '</td></tr>' : '';
+  }
+
+  // --- Menus ------------------------------------------------------------------------------------
+
+  let menuOrder = { key: '', menus: null, list: [] };
+
+  function listMenus() {
+    const choice = Sort.choiceFor('menus', columnKeys(MENU_COLUMNS), DEFAULT_ORDER);
+    const key = locale() + '|' + choice.column + '|' + choice.direction;
+    if (menuOrder.menus !== state.menus || menuOrder.key !== key) {
+      menuOrder = { key, menus: state.menus, list: orderedBy(state.menus, MENU_COLUMNS, choice) };
+    }
+    const field = $('menusSearch');
+    const query = Find.fold(field ? field.value.trim() : '', locale());
+    if (!query) return menuOrder.list;
+    const loc = locale();
+    return Find.search(menuOrder.list, (m) => Find.matchMenu(m, query, m.date ? P.formatLongDate(m.date) : '', loc)).map((h) => h.item);
+  }
+
+  function emptyMenusRow(columns) {
+    const query = $('menusSearch').value.trim();
+    if (!query) return '';
+    const message = P.tFormat('find.noMenus', { query }, 'No menus matching "{query}"');
+    return '<tr class="list-empty"><td colspan="' + columns + '">' + esc(message) + '</td></tr>';
+  }
+
+  // --- The menu editor's food list ---------------------------------------------------------------
+
+  let editorShowHidden = false;
+
+  // The foods of the menu editor's list for its filter text, ranked as the foods view ranks them
+  // (shown name first, at its start before inside), in the order of the shown names otherwise.
+  function listEditorFoods(filter) {
+    const query = Find.fold(String(filter || '').trim(), locale());
+    if (!query) editorShowHidden = false;
+    const choice = DEFAULT_ORDER;
+    const key = locale() + '|editor';
+    if (editorOrder.foods !== state.foods || editorOrder.key !== key) {
+      const entries = state.foods.map((food) => ({ food, shown: P.foodDisplayName(food) }));
+      editorOrder = { key, foods: state.foods, entries: orderedBy(entries, FOOD_COLUMNS, choice) };
+    }
+    const hits = query ? Find.search(editorOrder.entries, foodMatcher(query)) : editorOrder.entries.map((e) => ({ item: e, match: null }));
+    const foods = [];
+    const notes = new Map();
+    let hidden = 0;
+    for (const hit of hits) {
+      const food = hit.item.food;
+      if (!P.foodVisibleForWorkingNations(food) && !(query && editorShowHidden)) {
+        if (query) hidden++;
+        continue;
+      }
+      foods.push(food);
+      if (hit.match && hit.match.code) notes.set(food, hit.match);
+    }
+    return { foods, notes, hidden };
+  }
+  let editorOrder = { key: '', foods: null, entries: [] };
+
+  // --- Wiring -----------------------------------------------------------------------------------
+
+  function wireSearch(field, render, table) {
+    field.addEventListener('input', render);
+    field.addEventListener('keydown', (e) => {
+      if (e.key === 'Escape' && field.value) {
+        e.preventDefault();
+        e.stopPropagation();
+        field.value = '';
+        render();
+      } else if ((e.key === 'ArrowDown' || e.key === 'Enter') && table.tBodies[0].querySelector('tr[data-index]')) {
+        // Into the results, on the first one, as from the menu editor's filter.
+        e.preventDefault();
+        const body = table.tBodies[0];
+        body.focus();
+        body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Home', bubbles: true }));
+      }
+    });
+  }
+
+  function wireHint(hint, onShow) {
+    if (!hint) return;
+    hint.querySelector('button').addEventListener('click', onShow);
+  }
+
+  function wire() {
+    const render = (name) => () => P.hook(name);
+    wireSearch($('foodsSearch'), render('renderFoodsTable'), $('foodsTable'));
+    wireSearch($('menusSearch'), render('renderMenusTable'), $('menusTable'));
+    Sort.wireHeader($('foodsTable').tHead.rows[0], 'foods', columnKeys(FOOD_COLUMNS), DEFAULT_ORDER, render('renderFoodsTable'));
+    Sort.wireHeader($('menusTable').tHead.rows[0], 'menus', columnKeys(MENU_COLUMNS), DEFAULT_ORDER, render('renderMenusTable'));
+    wireHint($('foodsHiddenHint'), () => {
+      showHiddenForSearch = true;
+      P.hook('renderFoodsTable');
+      $('foodsSearch').focus();
+    });
+    wireHint($('menuFoodHiddenHint'), () => {
+      editorShowHidden = true;
+      window.CorvaneMenuFoods.renderMenuFoodList();
+      $('menuFoodFilter').focus();
+    });
+    // Ctrl+F in the workspace goes to the shown view's search.
+    document.addEventListener('keydown', (e) => {
+      if (!(e.ctrlKey || e.metaKey) || e.altKey || (e.key !== 'f' && e.key !== 'F')) return;
+      if (state.currentView !== 'workspace' || P.anyModalShown()) return;
+      e.preventDefault();
+      const field = $(state.workspaceFocus === 'menus' ? 'menusSearch' : 'foodsSearch');
+      field.focus();
+      field.select();
+    });
+  }
+
+  window.CorvaneListFind = {
+    wire,
+    listFoods,
+    listMenus,
+    listEditorFoods,
+    nameNoteHtml,
+    showHiddenHint,
+    emptyFoodsRow,
+    emptyMenusRow,
+    showFoodsOrder: () => Sort.showChoice($('foodsTable').tHead.rows[0], foodChoice()),
+    showMenusOrder: () => Sort.showChoice($('menusTable').tHead.rows[0], Sort.choiceFor('menus', columnKeys(MENU_COLUMNS), DEFAULT_ORDER)),
+  };
+})();

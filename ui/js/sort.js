@@ -1,0 +1,146 @@
+// Ordering the lists: comparing texts in the interface language (numbers inside names in numeric
+// order), numbers and dates, empty values last; the sortable column headers of the foods and menus
+// tables (click, Enter or Space; an arrow and aria-sort show the state) and the order chosen per
+// view, kept between runs. The ordering rules touch no document, so node's test runner
+// loads this file as it is and the page as a plain script (window.CorvaneSort).
+(function (root) {
+  'use strict';
+
+  const collators = new Map();
+
+  // The collator of a locale: the language's alphabet, case and accents as tie-breakers, "Menu 2"
+  // before "Menu 10". An unknown locale falls back to the engine's default.
+  function collator(locale) {
+    const key = String(locale || '');
+    let c = collators.get(key);
+    if (!c) {
+      try {
+        c = new Intl.Collator(key || undefined, { numeric: true });
+      } catch (e) {
+        c = new Intl.Collator(undefined, { numeric: true });
+      }
+      collators.set(key, c);
+    }
+    return c;
+  }
+
+  // The value a column sorts by, or null for an empty cell (which always goes last).
+  function sortValue(value, type) {
+    if (type === 'number') return typeof value === 'number' && Number.isFinite(value) ? value : null;
+    const s = value === undefined || value === null ? '' : String(value).trim();
+    if (type === 'date') {
+      const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(s);
+      return m ? Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3])) : null;
+    }
+    return s === '' ? null : s;
+  }
+
+  // `items` ordered by `value(item)` of the given type ('text', 'number' or 'date') and direction
+  // ('asc' or 'desc'); empty values last in both directions, ties in the items' own order, then by
+  // `tieBreak(item)` (text) when given. Answers a new array.
+  function sortItems(items, value, type, direction, locale, tieBreak) {
+    const c = collator(locale);
+    const sign = direction === 'desc' ? -1 : 1;
+    const keyed = items.map((item, i) => ({ item, i, v: sortValue(value(item), type), t: tieBreak ? String(tieBreak(item) || '') : '' }));
+    const cmp = type === 'text' ? c.compare : (a, b) => (a < b ? -1 : a > b ? 1 : 0);
+    keyed.sort((a, b) => {
+      if (a.v === null || b.v === null) {
+        if (a.v !== b.v) return a.v === null ? 1 : -1;
+      } else {
+        const d = cmp(a.v, b.v);
+        if (d) return sign * d;
+      }
+      if (tieBreak) {
+        const d = c.compare(a.t, b.t);
+        if (d) return d;
+      }
+      return a.i - b.i;
+    });
+    return keyed.map((k) => k.item);
+  }
+
+  // A stored choice in a usable form: { column, direction } with a column of `columns`, else null.
+  function normalizeChoice(choice, columns) {
+    if (!choice || typeof choice !== 'object') return null;
+    const column = String(choice.column || '');
+    if (!columns.includes(column)) return null;
+    return { column, direction: choice.direction === 'desc' ? 'desc' : 'asc' };
+  }
+
+  // The next choice after the header of `column` was activated: a new column sorts ascending, the
+  // sorted one turns around.
+  function nextChoice(current, column) {
+    if (current && current.column === column) return { column, direction: current.direction === 'asc' ? 'desc' : 'asc' };
+    return { column, direction: 'asc' };
+  }
+
+  // --- Headers (page only) ------------------------------------------------------------------------
+
+  // The choice per view ({ foods: {column, direction}, ... }), kept between runs in the web view's
+  // storage as the page keeps its other layout preferences (the menu editor's column width).
+  const STORE_KEY = 'CorvaneMealPlanner.tableSort';
+  let choices = null;
+
+  function loadChoices() {
+    if (choices) return choices;
+    choices = {};
+    try {
+      const stored = JSON.parse(root.localStorage.getItem(STORE_KEY) || '{}');
+      if (stored && typeof stored === 'object' && !Array.isArray(stored)) choices = stored;
+    } catch (e) {
+      // Unreadable or unavailable storage: the default order.
+    }
+    return choices;
+  }
+
+  function choiceFor(view, columns, fallback) {
+    return normalizeChoice(loadChoices()[view], columns) || fallback;
+  }
+
+  function saveChoices() {
+    try {
+      root.localStorage.setItem(STORE_KEY, JSON.stringify(choices));
+    } catch (e) {
+      // A full or unavailable store: the order is simply not remembered.
+    }
+  }
+
+  // Shows `choice` on the header cells that carry data-sort (aria-sort and the arrow drawn by CSS).
+  function showChoice(headRow, choice) {
+    for (const th of headRow.querySelectorAll('th[data-sort]')) {
+      if (choice && th.dataset.sort === choice.column) {
+        th.setAttribute('aria-sort', choice.direction === 'desc' ? 'descending' : 'ascending');
+      } else th.removeAttribute('aria-sort');
+    }
+  }
+
+  // Makes the header cells with data-sort of `headRow` sort the view `view`: a click, or Enter or
+  // Space on the focused cell. `onChange()` redraws the table.
+  function wireHeader(headRow, view, columns, fallback, onChange) {
+    for (const th of headRow.querySelectorAll('th[data-sort]')) {
+      th.tabIndex = 0;
+      th.classList.add('sortable');
+    }
+    const activate = (th) => {
+      loadChoices()[view] = nextChoice(choiceFor(view, columns, fallback), th.dataset.sort);
+      showChoice(headRow, choices[view]);
+      saveChoices();
+      onChange();
+    };
+    headRow.addEventListener('click', (e) => {
+      const th = e.target.closest('th[data-sort]');
+      if (th) activate(th);
+    });
+    headRow.addEventListener('keydown', (e) => {
+      const th = e.target.closest('th[data-sort]');
+      if (!th || (e.key !== 'Enter' && e.key !== ' ')) return;
+      e.preventDefault();
+      activate(th);
+    });
+    showChoice(headRow, choiceFor(view, columns, fallback));
+  }
+
+  const api = { STORE_KEY, collator, sortValue, sortItems, normalizeChoice, nextChoice, choiceFor, showChoice, wireHeader };
+  root.CorvaneSort = api;
+  if (typeof module === 'object' && module.exports) module.exports = api;
+})(typeof window !== 'undefined' ? window : globalThis);
