@@ -181,6 +181,7 @@
     lastPreferences = prefs;
     applyLookAndFeel(prefs.theme || prefs.look_and_feel || defaultLook());
     window.CorvaneHome.applyRecentListsFromPrefs(prefs);
+    window.CorvaneSort.applyPreferences(prefs);
     const options = Array.isArray(prefs.theme_options) ? prefs.theme_options : prefs.look_and_feel_options;
     if (Array.isArray(options)) populateThemeSelector(options);
     if (prefs.app_version) $('appVersionBadge').textContent = 'v ' + prefs.app_version;

@@ -90,6 +90,8 @@ class Bridge {
   nlohmann::json GetUIPreferences();
   std::string SetLookAndFeel(const std::string& look);
   std::string SaveRecentLists(const nlohmann::json& foodIds, const nlohmann::json& menuNames);
+  // Keeps the order chosen per list view (state::TableSortChoices), replacing the stored one.
+  std::string SaveTableSort(const nlohmann::json& choices);
 
   // Export: asks the window for a path while holding no lock, then writes the menu's text table.
   std::string ExportMenu(const std::string& name);

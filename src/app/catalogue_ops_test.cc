@@ -36,6 +36,7 @@ TEST_F(CatalogueOpsTest, ScriptAPIBindsTheOperationsInTableOrder) {
                                              "get_ui_preferences",
                                              "set_look_and_feel",
                                              "save_recent_lists",
+                                             "save_table_sort",
                                              "app_ready",
                                              "trash_food",
                                              "trash_menu",

@@ -54,6 +54,7 @@ std::vector<ScriptOperation> ScriptAPI(Bridge& b) {
       {"save_recent_lists", {K::kAny, K::kAny}, ok([&b](const CallArgs& a) {
          return b.SaveRecentLists(a.Any(0), a.Any(1));
        })},
+      {"save_table_sort", {K::kAny}, ok([&b](const CallArgs& a) { return b.SaveTableSort(a.Any(0)); })},
       {"app_ready", {}, ok([&b](const CallArgs&) { return b.AppReady(); })},
       // Deletes to the desktop's trash and their undo (Bridge::TrashFood); delete_food and delete_menu
       // stay the permanent delete.

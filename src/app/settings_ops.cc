@@ -157,6 +157,7 @@ json Bridge::GetUIPreferences() {
       {"donation_banner_interval_ms", DonationBannerIntervalMs(debug_)},
       {"recent_food_ids", state::RecentList(JsonMember(settings, state::kRecentFoodIds))},
       {"recent_menu_names", state::RecentList(JsonMember(settings, state::kRecentMenuNames))},
+      {"table_sort", state::TableSortChoices(JsonMember(settings, state::kTableSort))},
   };
   return out;
 }
@@ -174,6 +175,12 @@ std::string Bridge::SaveRecentLists(const json& foodIds, const json& menuNames) 
       {std::string(state::kRecentFoodIds), state::RecentList(foodIds)},
       {std::string(state::kRecentMenuNames), state::RecentList(menuNames)},
   });
+  if (!written) return GenericError(written.error().message);
+  return std::string(kResultOK);
+}
+
+std::string Bridge::SaveTableSort(const json& choices) {
+  auto written = repo_.UpdateState({{std::string(state::kTableSort), state::TableSortChoices(choices)}});
   if (!written) return GenericError(written.error().message);
   return std::string(kResultOK);
 }

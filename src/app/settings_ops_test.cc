@@ -133,6 +133,18 @@ TEST_F(SettingsOpsTest, LookAndFeel) {
   EXPECT_EQ(prefs["theme_options"], prefs["look_and_feel_options"]);
 }
 
+TEST_F(SettingsOpsTest, TableSortIsKeptAndReadBackChecked) {
+  EXPECT_EQ(Call("get_ui_preferences")["table_sort"], json::object());
+  json choices = {{"foods", {{"column", "kcal"}, {"direction", "desc"}}},
+                  {"bad view!", {{"column", "name"}}}};
+  EXPECT_EQ(Call("save_table_sort", {choices}), "OK");
+  json want = {{"foods", {{"column", "kcal"}, {"direction", "desc"}}}};
+  EXPECT_EQ(Settings()["table_sort"], want);
+  EXPECT_EQ(Call("get_ui_preferences")["table_sort"], want);
+  EXPECT_EQ(Call("save_table_sort", {"nonsense"}), "OK");
+  EXPECT_EQ(Settings()["table_sort"], json::object());
+}
+
 TEST_F(SettingsOpsTest, RecentLists) {
   json fifty = json::array();
   for (int i = 0; i < 50; ++i) fifty.push_back("id" + std::to_string(i));

@@ -18,6 +18,7 @@ const SettingsKey kKeys[] = {
     {kLookAndFeel, "string", [] { return json(themes::DefaultLookForApp(themes::kAppLookKey)); }},
     {kRecentFoodIds, "array of strings", [] { return json::array(); }},
     {kRecentMenuNames, "array of strings", [] { return json::array(); }},
+    {kTableSort, "object", [] { return json::object(); }},
     // No position: the window manager places the first window.
     {kWindowGeometry, "object",
      [] {
@@ -25,6 +26,17 @@ const SettingsKey kKeys[] = {
      }},
     {kWorkingNationCodes, "array of strings", [] { return json::array({"380"}); }},
 };
+
+// A view or column key: 1 to 40 lower-case letters, digits or "_".
+bool isSortKey(const json& value) {
+  if (!value.is_string()) return false;
+  const auto& s = value.get_ref<const std::string&>();
+  if (s.empty() || s.size() > 40) return false;
+  for (char c : s) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -46,6 +58,19 @@ std::vector<std::string> RecentList(const json& value, size_t limit) {
     std::string text = text::TrimSpace(JsonText(element));
     if (text.empty() || !seen.insert(text).second) continue;
     out.push_back(std::move(text));
+  }
+  return out;
+}
+
+json TableSortChoices(const json& value) {
+  json out = json::object();
+  if (!value.is_object()) return out;
+  for (const auto& [view, choice] : value.items()) {
+    if (!isSortKey(json(view)) || !choice.is_object()) continue;
+    const json column = choice.value("column", json());
+    if (!isSortKey(column)) continue;
+    const bool desc = choice.value("direction", json()) == "desc";
+    out[view] = {{"column", column}, {"direction", desc ? "desc" : "asc"}};
   }
   return out;
 }

@@ -17,6 +17,7 @@ inline constexpr std::string_view kLookAndFeel = "look_and_feel";
 inline constexpr std::string_view kRecentFoodIds = "recent_food_ids";
 inline constexpr std::string_view kRecentMenuNames = "recent_menu_names";
 inline constexpr std::string_view kWindowGeometry = "window_geometry";
+inline constexpr std::string_view kTableSort = "table_sort";
 
 // The main window's size when no usable size is saved (no position: the window manager places it).
 inline constexpr int kDefaultWindowWidth = 1280;
@@ -43,5 +44,11 @@ nlohmann::json SettingDefault(std::string_view key);
 // white space, empty and repeated entries dropped, at most `limit` kept in array order. Anything that
 // is not an array gives an empty list.
 std::vector<std::string> RecentList(const nlohmann::json& value, size_t limit = kRecentListLimit);
+
+// The order chosen per list view: an object whose members name a view (the list views' names,
+// letters and "_", at most 40) and hold {"column": a column key of the same form, "direction":
+// "asc" or "desc"}. Members of another form are dropped, a direction other than "desc" is "asc";
+// anything that is not an object gives an empty object.
+nlohmann::json TableSortChoices(const nlohmann::json& value);
 
 }  // namespace corvane::state

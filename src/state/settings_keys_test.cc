@@ -16,7 +16,30 @@ TEST(SettingsKeysTest, DefaultsOfEveryKey) {
   EXPECT_EQ(SettingDefault(kRecentMenuNames), json::array());
   EXPECT_EQ(SettingDefault(kWindowGeometry), (json{{"width", 1280}, {"height", 800}}));
   EXPECT_TRUE(SettingDefault("theme").is_null());
-  EXPECT_EQ(SettingsKeys().size(), 7u);
+  EXPECT_EQ(SettingDefault(kTableSort), json::object());
+  EXPECT_EQ(SettingsKeys().size(), 8u);
+}
+
+TEST(SettingsKeysTest, TableSortKeepsOnlyWellFormedChoices) {
+  struct Case {
+    const char* name;
+    json value;
+    json want;
+  } cases[] = {
+      {"two views",
+       json::parse(R"({"foods": {"column": "kcal", "direction": "desc"}, "menus": {"column": "date"}})"),
+       json::parse(
+           R"({"foods": {"column": "kcal", "direction": "desc"}, "menus": {"column": "date", "direction": "asc"}})")},
+      {"odd direction is ascending", json::parse(R"({"foods": {"column": "name", "direction": "up"}})"),
+       json::parse(R"({"foods": {"column": "name", "direction": "asc"}})")},
+      {"bad keys dropped",
+       json::parse(
+           R"({"Foods": {"column": "name"}, "menus": {"column": "<b>"}, "x": 3, "y": {"column": ""}})"),
+       json::object()},
+      {"not an object", json::array({"foods"}), json::object()},
+      {"null", json(nullptr), json::object()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TableSortChoices(c.value), c.want) << c.name;
 }
 
 TEST(SettingsKeysTest, RecentListRule) {

@@ -1,7 +1,7 @@
 // Ordering the lists: comparing texts in the interface language (numbers inside names in numeric
 // order), numbers and dates, empty values last; the sortable column headers of the foods and menus
 // tables (click, Enter or Space; an arrow and aria-sort show the state) and the order chosen per
-// view, kept between runs. The ordering rules touch no document, so node's test runner
+// view, kept in the settings file. The ordering rules touch no document, so node's test runner
 // loads this file as it is and the page as a plain script (window.CorvaneSort).
 (function (root) {
   'use strict';
@@ -76,33 +76,31 @@
 
   // --- Headers (page only) ------------------------------------------------------------------------
 
-  // The choice per view ({ foods: {column, direction}, ... }), kept between runs in the web view's
-  // storage as the page keeps its other layout preferences (the menu editor's column width).
-  const STORE_KEY = 'CorvaneMealPlanner.tableSort';
-  let choices = null;
+  // The choice per view ({ foods: {column, direction}, ... }) as the settings file keeps it
+  // (table_sort, read with the page's preferences and written by save_table_sort).
+  let choices = {};
+
+  function applyPreferences(prefs) {
+    const stored = prefs && prefs.table_sort;
+    choices = stored && typeof stored === 'object' && !Array.isArray(stored) ? Object.assign({}, stored) : {};
+  }
 
   function loadChoices() {
-    if (choices) return choices;
-    choices = {};
-    try {
-      const stored = JSON.parse(root.localStorage.getItem(STORE_KEY) || '{}');
-      if (stored && typeof stored === 'object' && !Array.isArray(stored)) choices = stored;
-    } catch (e) {
-      // Unreadable or unavailable storage: the default order.
-    }
     return choices;
   }
 
   function choiceFor(view, columns, fallback) {
-    return normalizeChoice(loadChoices()[view], columns) || fallback;
+    return normalizeChoice(choices[view], columns) || fallback;
   }
 
   function saveChoices() {
-    try {
-      root.localStorage.setItem(STORE_KEY, JSON.stringify(choices));
-    } catch (e) {
-      // A full or unavailable store: the order is simply not remembered.
-    }
+    const Api = root.CorvaneApi;
+    if (!Api || !Api.has('save_table_sort')) return;
+    Api.call('save_table_sort', choices)
+      .then((result) => {
+        if (typeof result === 'string' && result.startsWith('ERROR:') && root.CorvanePage) root.CorvanePage.toastApiError(result);
+      })
+      .catch((err) => console.warn('save_table_sort failed:', err));
   }
 
   // Shows `choice` on the header cells that carry data-sort (aria-sort and the arrow drawn by CSS).
@@ -123,7 +121,7 @@
     }
     const activate = (th) => {
       loadChoices()[view] = nextChoice(choiceFor(view, columns, fallback), th.dataset.sort);
-      showChoice(headRow, choices[view]);
+      showChoice(headRow, loadChoices()[view]);
       saveChoices();
       onChange();
     };
@@ -140,7 +138,7 @@
     showChoice(headRow, choiceFor(view, columns, fallback));
   }
 
-  const api = { STORE_KEY, collator, sortValue, sortItems, normalizeChoice, nextChoice, choiceFor, showChoice, wireHeader };
+  const api = { applyPreferences, collator, sortValue, sortItems, normalizeChoice, nextChoice, choiceFor, showChoice, wireHeader };
   root.CorvaneSort = api;
   if (typeof module === 'object' && module.exports) module.exports = api;
 })(typeof window !== 'undefined' ? window : globalThis);
