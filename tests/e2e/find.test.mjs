@@ -36,19 +36,24 @@ const FOODS = {
 };
 const SORTED = ['Apple', 'Crème fraîche', 'Food 849', 'Food 8489', 'Pasta', 'Peanut butter', 'Pineapple'];
 
-function menuXml(name, date, foodIds) {
+// A menu file with one lunch of the given foods, and the menu's own copies of foods (food files'
+// elements), as a saved menu keeps them.
+function menuXml(name, date, foodIds, copies = []) {
   const items = foodIds.map((id) => `    <Item>\n      <FoodId>${id}</FoodId>\n      <Quantity>100</Quantity>\n    </Item>\n`).join('');
-  return `<Menu>\n  <Name>${name}</Name>\n  <Date>${date}</Date>\n  <mtLunch>\n${items}  </mtLunch>\n</Menu>\n`;
+  const foods = copies.map((xml) => xml.replace(/^<\?xml[^>]*>\n/, '')).join('');
+  return `<Menu>\n  <Name>${name}</Name>\n  <Date>${date}</Date>\n  <mtLunch>\n${items}  </mtLunch>\n  <Foods>\n${foods}  </Foods>\n</Menu>\n`;
 }
 
 async function startFindPage() {
   const dir = makeAppDir();
-  fs.writeFileSync(path.join(dir, `${programName}.settings.json`), JSON.stringify({ display_language: 'en', language_prompt_done: true }));
+  fs.writeFileSync(path.join(dir, `${programName}.settings.json`), JSON.stringify({ display_language: 'en', language_prompt_done: true, working_nation_codes: ['380'] }));
   fs.mkdirSync(path.join(dir, 'Foods'));
   for (const [name, xml] of Object.entries(FOODS)) fs.writeFileSync(path.join(dir, 'Foods', name), xml);
   fs.mkdirSync(path.join(dir, 'Menus'));
-  const menus = [['Menu 10', '01/03/2024', ['apple']], ['Menu 2', '15/01/2024', ['apple', 'pasta']], ['Menu 1', '01/02/2024', ['apple', 'gone']]];
-  for (const [name, date, ids] of menus) fs.writeFileSync(path.join(dir, 'Menus', name.replace(' ', '_') + '.xml'), menuXml(name, date, ids));
+  // Menu 1 keeps a copy of a food deleted since and an older copy of Pasta.
+  const copies = [foodXml('gone', { EN: 'Quince jam' }, { Kcal: 250 }), foodXml('pasta', { EN: 'Pasta' }, { Kcal: 350 })];
+  const menus = [['Menu 10', '01/03/2024', ['apple']], ['Menu 2', '15/01/2024', ['apple', 'pasta']], ['Menu 1', '01/02/2024', ['apple', 'gone', 'pasta'], copies]];
+  for (const [name, date, ids, own] of menus) fs.writeFileSync(path.join(dir, 'Menus', name.replace(' ', '_') + '.xml'), menuXml(name, date, ids, own));
   const session = await startPage({ appDir: dir });
   return { session, dir };
 }
@@ -223,8 +228,12 @@ test('the eleven names, where a food is used, the delete question and the ranked
     await pressKey(driver, Key.ENTER);
     await waitModal(driver, 'menuModal');
     await driver.executeScript("const t = document.querySelector('#mealTabs [data-meal=mtLunch]'); if (t) t.click();");
-    const marks = JSON.parse(await driver.executeScript("return JSON.stringify(Array.from(document.querySelectorAll('.meal-pane.active .menu-item-mark')).map((m) => m.title))"));
-    assert.deepEqual(marks, [s['menu.item.notInCatalogue']]);
+    const marks = JSON.parse(
+      await driver.executeScript(
+        "return JSON.stringify(Array.from(document.querySelectorAll('.meal-pane.active tbody tr')).map((r) => { const m = r.querySelector('.menu-item-mark'); return m ? m.title : ''; }))",
+      ),
+    );
+    assert.deepEqual(marks, ['', s['menu.item.notInCatalogue'], s['menu.item.catalogueChanged']]);
     assert.ok(await modalOpen(driver, 'menuModal'));
     await driver.actions().keyDown(Key.CONTROL).sendKeys('f').keyUp(Key.CONTROL).perform();
     await pressKey(driver, 'pasta');

@@ -11,31 +11,50 @@
   // A letter or digit right before a position: a match there is inside a word.
   const WORD_CHAR = /[\p{L}\p{N}]/u;
 
+  // Whether the character at `i` of `s` is a letter or digit (ASCII answered without the regex).
+  function isWordChar(s, i) {
+    const c = s.charCodeAt(i);
+    if (c < 128) return (c >= 97 && c <= 122) || (c >= 48 && c <= 57) || (c >= 65 && c <= 90);
+    return WORD_CHAR.test(s[i]);
+  }
+
   function text(value) {
     return value === undefined || value === null ? '' : String(value);
   }
 
   // The Devanagari virama joins letters into one; dropping it would merge different words.
   const KEEP_MARKS = new Set(['\u094D']);
+  // Languages whose lower case differs from the default rules (dotted and dotless i).
+  const SPECIAL_CASE = new Set(['tr', 'az', 'lt']);
+  const ASCII = /^[\x00-\x7f]*$/;
 
-  function dropAccents(s) {
-    return s.normalize('NFKD').replace(ACCENTS, (m) => (KEEP_MARKS.has(m) ? m : ''));
+  // Folded texts by locale rule and text: a catalogue reloaded after a save folds nothing again.
+  const folded = new Map();
+  const FOLD_CACHE_LIMIT = 500000;
+
+  function caseRule(locale) {
+    const language = text(locale).toLowerCase().split('-')[0];
+    return SPECIAL_CASE.has(language) ? language : '';
   }
 
   // The text as the search compares it: compatibility forms unified (full-width letters), accents
   // dropped, case folded in the interface language's rules (through upper case, so "ß" meets "ss"
-  // and a final sigma meets sigma; Turkish dotless i stays apart from i).
+  // and a final sigma meets sigma). Both the names and the typed text go through here, so the
+  // result needs no recomposition.
   function fold(value, locale) {
     const s = text(value);
     if (!s) return '';
-    const plain = dropAccents(s);
-    let folded;
-    try {
-      folded = plain.toLocaleUpperCase(locale || undefined).toLocaleLowerCase(locale || undefined);
-    } catch (e) {
-      folded = plain.toUpperCase().toLowerCase();
+    const rule = caseRule(locale);
+    if (!rule && ASCII.test(s)) return s.toLowerCase();
+    const key = rule + '\u0000' + s;
+    let out = folded.get(key);
+    if (out === undefined) {
+      const plain = s.normalize('NFKD').replace(ACCENTS, (m) => (KEEP_MARKS.has(m) ? m : ''));
+      out = rule ? plain.toLocaleUpperCase(rule).toLocaleLowerCase(rule) : plain.toUpperCase().toLowerCase();
+      if (folded.size >= FOLD_CACHE_LIMIT) folded.clear();
+      folded.set(key, out);
     }
-    return folded.normalize('NFC');
+    return out;
   }
 
   // Where `needle` (folded) stands in `hay` (folded): 0 at the start, 1 at the start of a later word,
@@ -47,7 +66,7 @@
     if (at === 0) return 0;
     let best = 2;
     while (at > 0) {
-      if (!WORD_CHAR.test(hay[at - 1])) {
+      if (!isWordChar(hay, at - 1)) {
         best = 1;
         break;
       }
@@ -62,55 +81,81 @@
   const FIELD_BRAND = 1;
   const FIELD_OTHER = 2;
 
+  const RANKS = 9;
+
   function rankOf(field, position) {
     return field * 3 + position;
   }
 
+  // The shared answers of matches that name no other language (most of them: no allocation).
+  const PLAIN = Array.from({ length: RANKS }, (_, rank) => Object.freeze({ rank, code: '', name: '' }));
+
   // The folded texts of one food for a locale and shown name, kept per food object (a reload brings
-  // new objects, so nothing stale is kept).
+  // new objects, so nothing stale is kept): the shown name, the brand, and the other names joined
+  // by a separator so that one search covers them all.
+  const SEP = '\u0001';
   const foldCache = new WeakMap();
 
   function foldedFood(food, shownName, nameCodes, locale) {
     let entry = foldCache.get(food);
     if (!entry || entry.locale !== locale || entry.shownRaw !== shownName) {
-      const others = [];
+      const codes = [];
+      const raws = [];
+      const starts = [];
+      let others = '';
       for (const code of nameCodes) {
         const raw = text(food['name_' + code]).trim();
-        if (raw && raw !== shownName) others.push([code, raw, fold(raw, locale)]);
+        if (!raw || raw === shownName) continue;
+        codes.push(code);
+        raws.push(raw);
+        starts.push(others.length);
+        others += fold(raw, locale) + SEP;
       }
-      entry = { locale, shownRaw: shownName, shown: fold(shownName, locale), brand: fold(food.brand, locale), others };
+      entry = { locale, shownRaw: shownName, shown: fold(shownName, locale), brand: fold(food.brand, locale), others, codes, raws, starts };
       foldCache.set(food, entry);
     }
     return entry;
+  }
+
+  // The best match among the other names: the name whose match starts it, else one at a word's
+  // start, else the first; null when none matches.
+  function matchOthers(f, query) {
+    let at = f.others.indexOf(query);
+    let best = null;
+    while (at >= 0) {
+      let i = f.starts.length - 1;
+      while (f.starts[i] > at) i--;
+      const start = f.starts[i];
+      const pos = at === start ? 0 : isWordChar(f.others, at - 1) ? 2 : 1;
+      if (!best || pos < best.pos) best = { pos, i };
+      if (pos === 0) break;
+      at = f.others.indexOf(query, at + 1);
+    }
+    return best;
   }
 
   // How a food matches a folded query: { rank, code, name } with the other language's code and name
   // when only such a name matched; null when nothing matches. An empty query matches every food.
   function matchFood(food, shownName, query, options) {
     const opts = options || {};
-    if (!query) return { rank: 0, code: '', name: '' };
+    if (!query) return PLAIN[0];
     const f = foldedFood(food, text(shownName), opts.nameCodes || [], opts.locale || '');
     let pos = matchPosition(f.shown, query);
-    if (pos >= 0) return { rank: rankOf(FIELD_SHOWN, pos), code: '', name: '' };
+    if (pos >= 0) return PLAIN[rankOf(FIELD_SHOWN, pos)];
     pos = matchPosition(f.brand, query);
-    if (pos >= 0) return { rank: rankOf(FIELD_BRAND, pos), code: '', name: '' };
-    let best = null;
-    for (const [code, raw, folded] of f.others) {
-      pos = matchPosition(folded, query);
-      if (pos >= 0 && (!best || pos < best.pos)) best = { pos, code, name: raw };
-      if (best && best.pos === 0) break;
-    }
-    return best ? { rank: rankOf(FIELD_OTHER, best.pos), code: best.code, name: best.name } : null;
+    if (pos >= 0) return PLAIN[rankOf(FIELD_BRAND, pos)];
+    const best = f.others ? matchOthers(f, query) : null;
+    return best ? { rank: rankOf(FIELD_OTHER, best.pos), code: f.codes[best.i], name: f.raws[best.i] } : null;
   }
 
   // How a menu matches a folded query: by name (ranked as a shown name) or by its date, written as
   // stored (2024-05-01) or as shown (`shownDate`); null when neither matches.
   function matchMenu(menu, query, shownDate, locale) {
-    if (!query) return { rank: 0 };
+    if (!query) return PLAIN[0];
     const pos = matchPosition(fold(menu.name, locale), query);
-    if (pos >= 0) return { rank: rankOf(FIELD_SHOWN, pos) };
+    if (pos >= 0) return PLAIN[rankOf(FIELD_SHOWN, pos)];
     if (text(menu.date).includes(query) || (shownDate && fold(shownDate, locale).includes(query))) {
-      return { rank: rankOf(FIELD_BRAND, 0) };
+      return PLAIN[rankOf(FIELD_BRAND, 0)];
     }
     return null;
   }
@@ -119,13 +164,12 @@
   // best rank first, the chosen order kept within a rank. `match(item)` gives a match or null.
   // Answers [{ item, match }].
   function search(items, match) {
-    const hits = [];
+    const buckets = Array.from({ length: RANKS }, () => []);
     for (let i = 0; i < items.length; i++) {
       const m = match(items[i]);
-      if (m) hits.push({ item: items[i], match: m, order: i });
+      if (m) buckets[m.rank].push({ item: items[i], match: m });
     }
-    hits.sort((a, b) => a.match.rank - b.match.rank || a.order - b.order);
-    return hits;
+    return [].concat(...buckets);
   }
 
   const api = { fold, matchPosition, matchFood, matchMenu, search };

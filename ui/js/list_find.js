@@ -64,8 +64,25 @@
     if (foodOrder.foods !== state.foods || foodOrder.key !== key) {
       const entries = state.foods.map((food) => ({ food, shown: P.foodDisplayName(food), visible: P.foodVisibleForWorkingNations(food) }));
       foodOrder = { key, foods: state.foods, entries: orderedBy(entries, FOOD_COLUMNS, choice) };
+      prepareForSearch(foodOrder.entries, () => foodOrder.entries);
     }
     return foodOrder.entries;
+  }
+
+  // Folds the names of `entries` for the search in small steps while the page is idle, so that the
+  // first keystroke finds them ready; stops when `current()` is another list.
+  const PREPARE_STEP = 500;
+
+  function prepareForSearch(entries, current) {
+    const options = { nameCodes: T.NAME_CODES, locale: locale() };
+    let i = 0;
+    const step = () => {
+      if (current() !== entries) return;
+      const end = Math.min(entries.length, i + PREPARE_STEP);
+      for (; i < end; i++) Find.matchFood(entries[i].food, entries[i].shown, '\u0002', options);
+      if (i < entries.length) setTimeout(step, 0);
+    };
+    setTimeout(step, 0);
   }
 
   function foodMatcher(query) {
@@ -168,6 +185,7 @@
     if (editorOrder.foods !== state.foods || editorOrder.key !== key) {
       const entries = state.foods.map((food) => ({ food, shown: P.foodDisplayName(food) }));
       editorOrder = { key, foods: state.foods, entries: orderedBy(entries, FOOD_COLUMNS, choice) };
+      prepareForSearch(editorOrder.entries, () => editorOrder.entries);
     }
     const hits = query ? Find.search(editorOrder.entries, foodMatcher(query)) : editorOrder.entries.map((e) => ({ item: e, match: null }));
     const foods = [];
