@@ -55,6 +55,13 @@ test('a search lists shown-name matches first (at the start, at a word, inside),
   for (const [query, expected] of cases) assert.deepEqual(found(query.trim()), expected, query);
 });
 
+test("the menu editor's filter leaves brands out", () => {
+  const q = Find.fold('pastaio', 'en');
+  const pesto = FOODS.find((f) => f.id === 'pesto');
+  assert.equal(Find.matchFood(pesto, 'Pesto', q, OPTIONS).rank, 3);
+  assert.equal(Find.matchFood(pesto, 'Pesto', q, { ...OPTIONS, brand: false }), null);
+});
+
 test('an empty search matches everything in the given order', () => {
   assert.deepEqual(Find.search(FOODS, (f) => Find.matchFood(f, f.name_en, '', OPTIONS)).map((h) => h.item.id), FOODS.map((f) => f.id));
 });

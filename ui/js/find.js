@@ -136,13 +136,14 @@
 
   // How a food matches a folded query: { rank, code, name } with the other language's code and name
   // when only such a name matched; null when nothing matches. An empty query matches every food.
+  // Options: nameCodes (the other names to search), locale, brand (false: brands are not searched).
   function matchFood(food, shownName, query, options) {
     const opts = options || {};
     if (!query) return PLAIN[0];
     const f = foldedFood(food, text(shownName), opts.nameCodes || [], opts.locale || '');
     let pos = matchPosition(f.shown, query);
     if (pos >= 0) return PLAIN[rankOf(FIELD_SHOWN, pos)];
-    pos = matchPosition(f.brand, query);
+    pos = opts.brand === false ? -1 : matchPosition(f.brand, query);
     if (pos >= 0) return PLAIN[rankOf(FIELD_BRAND, pos)];
     const best = f.others ? matchOthers(f, query) : null;
     return best ? { rank: rankOf(FIELD_OTHER, best.pos), code: f.codes[best.i], name: f.raws[best.i] } : null;

@@ -85,8 +85,8 @@
     setTimeout(step, 0);
   }
 
-  function foodMatcher(query) {
-    const options = { nameCodes: T.NAME_CODES, locale: locale() };
+  function foodMatcher(query, withBrand) {
+    const options = { nameCodes: T.NAME_CODES, locale: locale(), brand: withBrand !== false };
     return (e) => Find.matchFood(e.food, e.shown, query, options);
   }
 
@@ -187,7 +187,8 @@
       editorOrder = { key, foods: state.foods, entries: orderedBy(entries, FOOD_COLUMNS, choice) };
       prepareForSearch(editorOrder.entries, () => editorOrder.entries);
     }
-    const hits = query ? Find.search(editorOrder.entries, foodMatcher(query)) : editorOrder.entries.map((e) => ({ item: e, match: null }));
+    // The editor's filter searches names only, not brands.
+    const hits = query ? Find.search(editorOrder.entries, foodMatcher(query, false)) : editorOrder.entries.map((e) => ({ item: e, match: null }));
     const foods = [];
     const notes = new Map();
     let hidden = 0;
