@@ -137,7 +137,7 @@ TEST_F(SettingsOpsTest, TableSortIsKeptAndReadBackChecked) {
   EXPECT_EQ(Call("get_ui_preferences")["table_sort"], json::object());
   json choices = {{"foods", {{"column", "kcal"}, {"direction", "desc"}}},
                   {"bad view!", {{"column", "name"}}}};
-  EXPECT_EQ(Call("save_table_sort", {choices}), "OK");
+  EXPECT_EQ(Call("save_table_sort", json::array({choices})), "OK");
   json want = {{"foods", {{"column", "kcal"}, {"direction", "desc"}}}};
   EXPECT_EQ(Settings()["table_sort"], want);
   EXPECT_EQ(Call("get_ui_preferences")["table_sort"], want);

@@ -109,8 +109,8 @@ TEST(LocaleFilesTest, EveryFileMatchesEnglishIdForIdWithTheFixedTexts) {
   auto files = parseAll();
   auto english = std::find_if(files.begin(), files.end(), [](auto& f) { return f.name == "en.xml"; });
   ASSERT_NE(english, files.end()) << "en.xml is missing or broken";
-  ASSERT_EQ(english->order.size(), 268u);
-  ASSERT_EQ(english->entry.Strings.size(), 268u) << "en.xml repeats an id";
+  ASSERT_EQ(english->order.size(), 279u);
+  ASSERT_EQ(english->entry.Strings.size(), 279u) << "en.xml repeats an id";
 
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);

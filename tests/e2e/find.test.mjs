@@ -92,6 +92,23 @@ test('foods and menus views: search from the keyboard, sortable headers kept bet
   const { driver } = session;
   try {
     const s = await uiStrings(driver, 'en');
+    const de = await uiStrings(driver, 'de');
+    // The settings dialog previewed in German lists the available nations in German order.
+    await driver.findElement(By.id('btnSettings')).click();
+    await waitModal(driver, 'settingsModal');
+    await driver.findElement(By.css('#settingsDisplayLanguage option[value="de"]')).click();
+    await driver.wait(async () => (await text(driver, 'settingsModalTitle')) === de['settings.title'], 5000, 'no German preview');
+    const nations = JSON.parse(
+      await driver.executeScript(
+        `const names = Array.from(document.querySelectorAll('#settingsNationsAvailable .nation-item')).map((e) => e.textContent.replace(/ \\([^)]*\\)$/, ''));
+         return JSON.stringify({ names, german: names.slice().sort(new Intl.Collator('de').compare) });`,
+      ),
+    );
+    assert.ok(nations.names.includes('Saudi-Arabien') && nations.names.length > 100, nations.names.slice(0, 5).join());
+    assert.deepEqual(nations.names, nations.german);
+    await driver.findElement(By.css('#settingsModal .modal-footer [data-bs-dismiss="modal"]')).click();
+    await waitModal(driver, 'settingsModal', false);
+
     await driver.findElement(By.id('homeTileFoods')).click();
     await waitShown(driver, 'foodsPanel');
     // By shown name, numbers inside names in numeric order; Kimchi's nation is not a working one.
