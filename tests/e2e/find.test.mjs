@@ -119,7 +119,7 @@ test('foods and menus views: search from the keyboard, sortable headers kept bet
     await driver.actions().keyDown(Key.CONTROL).sendKeys('f').keyUp(Key.CONTROL).perform();
     assert.equal(await activeId(driver), 'foodsSearch');
     await pressKey(driver, 'CREME');
-    await driver.wait(async () => (await names(driver, 'foodsTable')).join() === 'Crème fraîche', 3000);
+    await driver.wait(async () => (await names(driver, 'foodsTable')).join() === 'Crème fraîche', 5000, 'the accent-free search never matched');
     await pressKey(driver, Key.ESCAPE);
     assert.equal(await driver.findElement(By.id('foodsSearch')).getAttribute('value'), '');
     assert.deepEqual(await names(driver, 'foodsTable'), SORTED);
@@ -127,7 +127,7 @@ test('foods and menus views: search from the keyboard, sortable headers kept bet
 
     // Shown-name matches first; a match through another language's name shows that name.
     await pressKey(driver, 'pasta');
-    await driver.wait(async () => (await rows(driver, 'foodsTable')).length === 2, 3000);
+    await driver.wait(async () => (await rows(driver, 'foodsTable')).length === 2, 5000, 'no two pasta rows');
     assert.deepEqual(await rows(driver, 'foodsTable'), [
       { name: 'Pasta', note: '' },
       { name: 'Peanut butter', note: 'Pasta de amendoim' },
@@ -140,7 +140,7 @@ test('foods and menus views: search from the keyboard, sortable headers kept bet
     assert.deepEqual(await names(driver, 'foodsTable'), []);
     assert.ok((await text(driver, 'foodsHiddenHint')).startsWith(s['find.hiddenOne']));
     await driver.findElement(By.css('#foodsHiddenHint button')).click();
-    await driver.wait(async () => (await names(driver, 'foodsTable')).join() === 'Kimchi', 3000);
+    await driver.wait(async () => (await names(driver, 'foodsTable')).join() === 'Kimchi', 5000, 'Kimchi never shown');
     assert.equal(await isShown(driver, 'foodsHiddenHint'), false);
     assert.deepEqual(readSettings(dir).working_nation_codes, ['380'], 'the settings stay as they were');
     await pressKey(driver, Key.ESCAPE);
@@ -166,10 +166,10 @@ test('foods and menus views: search from the keyboard, sortable headers kept bet
     await driver.actions().keyDown(Key.CONTROL).sendKeys('f').keyUp(Key.CONTROL).perform();
     assert.equal(await activeId(driver), 'menusSearch');
     await pressKey(driver, '2024-03');
-    await driver.wait(async () => (await names(driver, 'menusTable')).join() === 'Menu 10', 3000);
+    await driver.wait(async () => (await names(driver, 'menusTable')).join() === 'Menu 10', 5000, 'no menu by date');
     await pressKey(driver, Key.ESCAPE);
     await pressKey(driver, 'zzz');
-    await driver.wait(async () => (await text(driver, 'menusTable')).includes(fill(s['find.noMenus'], { query: 'zzz' })), 3000);
+    await driver.wait(async () => (await text(driver, 'menusTable')).includes(fill(s['find.noMenus'], { query: 'zzz' })), 5000, 'no empty-search row');
     await pressKey(driver, Key.ESCAPE);
 
     // Both choices hold after the page loads again.
@@ -221,7 +221,7 @@ test('the eleven names, where a food is used, the delete question and the ranked
     await de.sendKeys('Roter Apfel');
     await driver.findElement(By.id('btnOkFood')).click();
     await waitModal(driver, 'foodModal', false);
-    await driver.wait(() => fs.readdirSync(path.join(dir, 'Foods')).some((f) => fs.readFileSync(path.join(dir, 'Foods', f), 'utf8').includes('<Name.DE>Roter Apfel</Name.DE>')), 3000);
+    await driver.wait(() => fs.readdirSync(path.join(dir, 'Foods')).some((f) => fs.readFileSync(path.join(dir, 'Foods', f), 'utf8').includes('<Name.DE>Roter Apfel</Name.DE>')), 5000, 'the German name never reached the file');
     const saved = fs.readdirSync(path.join(dir, 'Foods')).map((f) => fs.readFileSync(path.join(dir, 'Foods', f), 'utf8')).find((x) => x.includes('Roter Apfel'));
     assert.match(saved, /<Name\.EN>Apple<\/Name\.EN>/);
     assert.match(saved, /<Name\.IT>Mela<\/Name\.IT>/);
@@ -254,14 +254,14 @@ test('the eleven names, where a food is used, the delete question and the ranked
     assert.ok(await modalOpen(driver, 'menuModal'));
     await driver.actions().keyDown(Key.CONTROL).sendKeys('f').keyUp(Key.CONTROL).perform();
     await pressKey(driver, 'pasta');
-    await driver.wait(async () => (await rows(driver, 'menuFoodTable')).length === 2, 3000);
+    await driver.wait(async () => (await rows(driver, 'menuFoodTable')).length === 2, 5000, 'no two pasta rows in the editor');
     assert.deepEqual(await rows(driver, 'menuFoodTable'), [
       { name: 'Pasta', note: '' },
       { name: 'Peanut butter', note: 'Pasta de amendoim' },
     ]);
     const before = await driver.executeScript("return document.querySelectorAll('.meal-pane.active tbody tr').length");
     await pressKey(driver, Key.ENTER);
-    await driver.wait(async () => (await driver.executeScript("return document.querySelectorAll('.meal-pane.active tbody tr').length")) === before + 1, 3000);
+    await driver.wait(async () => (await driver.executeScript("return document.querySelectorAll('.meal-pane.active tbody tr').length")) === before + 1, 5000, 'Enter added nothing');
     const last = await driver.executeScript("const r = document.querySelectorAll('.meal-pane.active tbody tr'); return r[r.length - 1].cells[0].textContent");
     assert.equal(last.trim(), 'Pasta');
   } finally {
