@@ -67,13 +67,17 @@
   }
 
   let rows = null;
+  let shownQuery = '';
 
   function renderFoodsTable() {
     const found = Find.listFoods();
     listedFoods = found.foods;
     nameNotes = found.notes;
     if (!rows) rows = P.createRowWindow($('foodsTable').tBodies[0], $('foodsTableScroll'), 16);
-    rows.draw(listedFoods.length, (i) => rowHtml(listedFoods[i], i));
+    // Another search shows its results from the top.
+    if (found.query !== shownQuery) $('foodsTableScroll').scrollTop = 0;
+    shownQuery = found.query;
+    rows.draw(listedFoods.length, (i) => rowHtml(listedFoods[i], i), found.query ? Find.SEARCH_WINDOW_ROWS : 0);
     if (!listedFoods.length) $('foodsTable').tBodies[0].innerHTML = Find.emptyFoodsRow(16, found.query);
     Find.showHiddenHint($('foodsHiddenHint'), found.hidden);
     Find.showFoodsOrder();

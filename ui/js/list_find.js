@@ -258,6 +258,9 @@
   }
 
   window.CorvaneListFind = {
+    // Search results longer than this draw only the rows in view, so each keystroke lays out a
+    // screenful of rows, never hundreds.
+    SEARCH_WINDOW_ROWS: 60,
     wire,
     listFoods,
     listMenus,

@@ -42,6 +42,7 @@
       return;
     }
     if (!rows) rows = P.createRowWindow(body, $('menuEditorFoodListWrap'), 4);
+    const query = state.menuFoodFilter.trim();
     rows.draw(listed.length, (i) => {
       const food = listed[i];
       const on = food.id === highlightedId;
@@ -50,7 +51,7 @@
         '<td dir="auto">' + esc(food.brand || '') + '</td>' +
         '<td class="nations">' + esc(P.formatNationCodes(food.nation_codes)) + '</td>' +
         '<td class="num">' + T.fmtNum(food.kcal, 1) + '</td></tr>';
-    });
+    }, query ? window.CorvaneListFind.SEARCH_WINDOW_ROWS : 0);
   }
 
   function highlightedIndex() {

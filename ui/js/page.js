@@ -330,10 +330,11 @@
     }
   }
 
-  // Draws the rows of a table body that may grow long. Up to WINDOW_MIN_ROWS rows are all drawn;
-  // beyond that only the rows in view (and a margin) stand between two spacer rows and are redrawn
-  // as the table scrolls or resizes, so a catalogue of any size draws in the same time. Rows carry
-  // data-index; `draw(count, rowHtml)` replaces the content, `reveal(index)` scrolls a row into view.
+  // Draws the rows of a table body that may grow long. Up to WINDOW_MIN_ROWS rows (or the `minRows`
+  // given to draw) are all drawn; beyond that only the rows in view (and a margin) stand between two
+  // spacer rows and are redrawn as the table scrolls or resizes, so a catalogue of any size draws in
+  // the same time. Rows carry data-index; `draw(count, rowHtml, minRows)` replaces the content,
+  // `reveal(index)` scrolls a row into view.
   const WINDOW_MIN_ROWS = 400;
   const WINDOW_MARGIN_ROWS = 12;
 
@@ -386,10 +387,10 @@
     if (window.ResizeObserver) new ResizeObserver(redraw).observe(scroller);
 
     return {
-      draw(n, html) {
+      draw(n, html, minRows) {
         count = n;
         rowHtml = html;
-        windowed = n > WINDOW_MIN_ROWS;
+        windowed = n > (minRows || WINDOW_MIN_ROWS);
         shown = '';
         if (windowed) drawWindow(true);
         else tbody.innerHTML = Array.from({ length: n }, (_, i) => html(i)).join('');
