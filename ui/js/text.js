@@ -426,14 +426,6 @@
     ]);
   }
 
-  // Whether a food matches the menu editor's filter: id, display name or any name; not the brand.
-  function foodMatchesFilter(food, filter) {
-    const needle = text(filter).trim().toLowerCase();
-    if (!needle) return true;
-    const fields = [food.id, food.display_name].concat(NAME_CODES.map((c) => food['name_' + c]));
-    return fields.some((v) => text(v).toLowerCase().includes(needle));
-  }
-
   // The whole number at the start of a quantity field, or null when it is not above 0.
   function parseQuantity(value) {
     const n = parseInt(text(value).trim(), 10);
@@ -483,7 +475,6 @@
     upsertDraftFood,
     pruneDraftFoods,
     foodNutritionSignature,
-    foodMatchesFilter,
     parseQuantity,
     clampMenuEditorFoodsWidth,
     placeHint,
