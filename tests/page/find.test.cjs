@@ -112,6 +112,10 @@ test('equal values keep the name order as a tie-breaker', () => {
   const foods = [{ n: 'Pear', k: 50 }, { n: 'Apple', k: 50 }, { n: 'Fig', k: 10 }];
   const sorted = Sort.sortItems(foods, (f) => f.k, 'number', 'desc', 'en', (f) => f.n);
   assert.deepEqual(sorted.map((f) => f.n), ['Apple', 'Pear', 'Fig']);
+  // A place in the name order breaks ties as well; a food without one comes after.
+  const place = { Pear: 1, Apple: 0 };
+  const byPlace = Sort.sortItems([...foods, { n: '', k: 50 }], (f) => f.k, 'number', 'desc', 'en', (f) => place[f.n] ?? null);
+  assert.deepEqual(byPlace.map((f) => f.n), ['Apple', 'Pear', '', 'Fig']);
 });
 
 test('a header sorts ascending first and turns around when activated again; stored choices are checked', () => {

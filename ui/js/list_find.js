@@ -58,12 +58,37 @@
     return Sort.choiceFor('foods', columnKeys(FOOD_COLUMNS), DEFAULT_ORDER);
   }
 
+  // The place of each food in the order of the shown names, made once per catalogue and language:
+  // the name order is read from it and every other order breaks its ties with it, so a header
+  // click (or a search of the menu editor) compares numbers instead of collating the names again.
+  let nameRanks = { foods: null, locale: '', rank: new Map() };
+
+  function nameRank() {
+    const loc = locale();
+    if (nameRanks.foods !== state.foods || nameRanks.locale !== loc) {
+      const entries = state.foods.map((food) => ({ food, shown: P.foodDisplayName(food) }));
+      const rank = new Map();
+      Sort.sortItems(entries, (e) => e.shown, 'text', 'asc', loc).forEach((e, i) => rank.set(e.food, e.shown.trim() ? i : null));
+      nameRanks = { foods: state.foods, locale: loc, rank };
+    }
+    return nameRanks.rank;
+  }
+
+  // Food entries ({ food, shown, ... }) in the order `choice` asks for.
+  function orderedFoods(entries, choice) {
+    const rank = nameRank();
+    const byName = (e) => rank.get(e.food);
+    if (choice.column === 'name') return Sort.sortItems(entries, byName, 'number', choice.direction, locale());
+    const column = FOOD_COLUMNS.find((c) => c[0] === choice.column) || FOOD_COLUMNS[0];
+    return Sort.sortItems(entries, column[2], column[1], choice.direction, locale(), byName);
+  }
+
   function sortedFoods() {
     const choice = foodChoice();
     const key = locale() + '|' + choice.column + '|' + choice.direction + '|' + state.workingNationCodes.join(',');
     if (foodOrder.foods !== state.foods || foodOrder.key !== key) {
       const entries = state.foods.map((food) => ({ food, shown: P.foodDisplayName(food), visible: P.foodVisibleForWorkingNations(food) }));
-      foodOrder = { key, foods: state.foods, entries: orderedBy(entries, FOOD_COLUMNS, choice) };
+      foodOrder = { key, foods: state.foods, entries: orderedFoods(entries, choice) };
       prepareForSearch(foodOrder.entries, () => foodOrder.entries);
     }
     return foodOrder.entries;
@@ -184,7 +209,7 @@
     const key = locale() + '|editor';
     if (editorOrder.foods !== state.foods || editorOrder.key !== key) {
       const entries = state.foods.map((food) => ({ food, shown: P.foodDisplayName(food) }));
-      editorOrder = { key, foods: state.foods, entries: orderedBy(entries, FOOD_COLUMNS, choice) };
+      editorOrder = { key, foods: state.foods, entries: orderedFoods(entries, choice) };
       prepareForSearch(editorOrder.entries, () => editorOrder.entries);
     }
     // The editor's filter searches names only, not brands.

@@ -36,12 +36,13 @@
   }
 
   // `items` ordered by `value(item)` of the given type ('text', 'number' or 'date') and direction
-  // ('asc' or 'desc'); empty values last in both directions, ties in the items' own order, then by
-  // `tieBreak(item)` (text) when given. Answers a new array.
+  // ('asc' or 'desc'); empty values last in both directions; ties by `tieBreak(item)` when given (a
+  // text, or a number such as a place in another order), then in the items' own order. Answers a
+  // new array.
   function sortItems(items, value, type, direction, locale, tieBreak) {
     const c = collator(locale);
     const sign = direction === 'desc' ? -1 : 1;
-    const keyed = items.map((item, i) => ({ item, i, v: sortValue(value(item), type), t: tieBreak ? String(tieBreak(item) || '') : '' }));
+    const keyed = items.map((item, i) => ({ item, i, v: sortValue(value(item), type), t: tieBreak ? tieValue(tieBreak(item)) : '' }));
     const cmp = type === 'text' ? c.compare : (a, b) => (a < b ? -1 : a > b ? 1 : 0);
     keyed.sort((a, b) => {
       if (a.v === null || b.v === null) {
@@ -51,12 +52,19 @@
         if (d) return sign * d;
       }
       if (tieBreak) {
-        const d = c.compare(a.t, b.t);
+        const d = typeof a.t === 'number' && typeof b.t === 'number' ? a.t - b.t : c.compare(String(a.t), String(b.t));
         if (d) return d;
       }
       return a.i - b.i;
     });
     return keyed.map((k) => k.item);
+  }
+
+  // A tie-breaker's value: numbers as they are (none: after every number), anything else as text.
+  function tieValue(value) {
+    if (typeof value === 'number') return Number.isFinite(value) ? value : Infinity;
+    if (value === null || value === undefined) return Infinity;
+    return String(value);
   }
 
   // A stored choice in a usable form: { column, direction } with a column of `columns`, else null.
