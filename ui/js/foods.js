@@ -47,7 +47,7 @@
   function rowHtml(food, index) {
     const selected = food.id === state.selectedFoodId;
     let html = '<tr data-index="' + index + '" aria-selected="' + selected + '"' + (selected ? ' class="selected"' : '') + '>';
-    html += '<td class="name" dir="auto">' + esc(P.foodDisplayName(food)) + '</td>';
+    html += '<td class="name" dir="auto">' + (P.hook('foodCheckMark', food) || '') + esc(P.foodDisplayName(food)) + '</td>';
     html += '<td dir="auto">' + esc(food.brand || '') + '</td>';
     html += '<td class="nations">' + esc(P.formatNationCodes(food.nation_codes)) + '</td>';
     for (const key of NUMBER_COLUMNS) html += '<td class="num">' + T.fmtNum(food[key], 1) + '</td>';
@@ -66,7 +66,7 @@
   let rows = null;
 
   function renderFoodsTable() {
-    listedFoods = state.foods.filter(P.foodVisibleForWorkingNations);
+    listedFoods = state.foods.filter((f) => P.foodVisibleForWorkingNations(f) && P.hook('foodListedByCheck', f) !== false);
     if (!rows) rows = P.createRowWindow($('foodsTable').tBodies[0], $('foodsTableScroll'), 16);
     rows.draw(listedFoods.length, (i) => rowHtml(listedFoods[i], i));
     updateFoodButtons();
@@ -150,6 +150,7 @@
     const shown = state.nations.map((n) => String(n.code));
     hiddenNationCodes = stored.filter((c) => !shown.includes(c));
     renderNationBoxes(stored);
+    if (window.CorvaneChecks) window.CorvaneChecks.updateEditorWarning();
   }
 
   function openFoodEditor(isNew) {
