@@ -25,6 +25,22 @@ const FOODS = {
   'Whey_3.xml': foodXml('3', { EN: 'Whey' }, { Kcal: 320, Proteins: 80, DefaultQuantity: 50 }),
 };
 
+// Picks a unit in a target's unit list (an option of a closed list cannot be clicked through the driver).
+async function pickUnit(driver, key, unit) {
+  await driver.executeScript(
+    `const list = document.getElementById('target_' + arguments[0] + '_unit');
+     list.value = arguments[1]; list.dispatchEvent(new Event('change', { bubbles: true }));`,
+    key,
+    unit,
+  );
+}
+
+// Types a target as a user does, the field first scrolled to the middle of the dialog's body.
+async function typeTarget(driver, key, value) {
+  await driver.executeScript("document.getElementById('target_' + arguments[0]).scrollIntoView({ block: 'center' })", key);
+  await typeInto(driver, `target_${key}`, value);
+}
+
 // The editor panel's rows: key -> {actual, target, status, flagged}.
 async function panelRows(driver) {
   return JSON.parse(
@@ -46,26 +62,26 @@ test('targets set in the settings dialog: a bad value refused, then the panel, t
     assert.equal(await driver.findElement(By.id('target_kcal')).getAttribute('value'), '2000');
 
     // An absurd energy target is refused with the reason; nothing reaches the file.
-    await typeInto(driver, 'target_kcal', '25000');
+    await typeTarget(driver, 'kcal', '25000');
     await driver.findElement(By.id('btnSaveSettings')).click();
     const tooLarge = fill(s['targets.error.tooLarge'], { name: s['nutrition.kcal'], max: '20,000 kcal' });
     await driver.wait(async () => (await driver.executeScript("return document.getElementById('settingsTargetsError').textContent")) === tooLarge, 3000);
     assert.equal(await driver.findElement(By.id('target_kcal')).getAttribute('aria-invalid'), 'true');
     assert.equal(readSettings(session.appDir).daily_targets, undefined);
     // Shares above 100 % together are refused too.
-    await typeInto(driver, 'target_kcal', '1800');
+    await typeTarget(driver, 'kcal', '1800');
     for (const [key, value] of [['proteins', '40'], ['fats', '70']]) {
-      await driver.findElement(By.css(`#target_${key}_unit option[value="pct"]`)).click();
-      await typeInto(driver, `target_${key}`, value);
+      await pickUnit(driver, key, 'pct');
+      await typeTarget(driver, key, value);
     }
     await driver.findElement(By.id('btnSaveSettings')).click();
     await driver.wait(async () => (await driver.executeScript("return document.getElementById('settingsTargetsError').textContent")) === s['targets.error.sharesSum'], 3000);
     assert.equal(readSettings(session.appDir).daily_targets, undefined);
 
     // Fat as 30 % of energy, protein back in grams: saved.
-    await typeInto(driver, 'target_fats', '30');
-    await driver.findElement(By.css('#target_proteins_unit option[value="g"]')).click();
-    await typeInto(driver, 'target_proteins', '50');
+    await typeTarget(driver, 'fats', '30');
+    await pickUnit(driver, 'proteins', 'g');
+    await typeTarget(driver, 'proteins', '50');
     await driver.findElement(By.id('btnSaveSettings')).click();
     await waitModal(driver, 'settingsModal', false);
     const stored = readSettings(session.appDir).daily_targets;
