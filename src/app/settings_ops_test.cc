@@ -88,6 +88,16 @@ TEST_F(SettingsOpsTest, DailyTargetsAreCheckedOnSaveAndFallBackOnRead) {
   WriteSettings(stored);
   EXPECT_EQ(Call("get_app_settings")["daily_targets"]["salt"], state::DefaultDailyTargets()["salt"]);
   EXPECT_EQ(Settings(), stored);
+  // Targets another program changed while the dialog was open, and the dialog left alone, stay.
+  json changed = Settings();
+  changed["daily_targets"]["kcal"]["value"] = 1500;
+  WriteSettings(changed);
+  json unchanged = base;
+  unchanged["daily_targets"] = targets;
+  unchanged["opened"] = {
+      {"working_nation_codes", {"380"}}, {"display_language", "de"}, {"daily_targets", targets}};
+  EXPECT_EQ(Call("save_app_settings", json::array({unchanged})), "OK:merged");
+  EXPECT_EQ(Settings()["daily_targets"]["kcal"]["value"], 1500);
 }
 
 // The settings file changed on disk while the dialog was open: keys the page left as it read them
