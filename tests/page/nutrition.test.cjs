@@ -117,6 +117,10 @@ test('target rows: remaining, over, and marks only for limits', () => {
   assert.equal(round(rows.fats.actual), round((720 / (200 + 4 * 230 + 720 + 40)) * 100));
   const huge = N.targetRows({ kcal: Number.MAX_VALUE, salt: Infinity }, N.defaultTargets());
   for (const r of huge) assert.ok([r.actual, r.remaining, r.fill].every(Number.isFinite), r.key);
+  // Shown short, never as NaN, Infinity or three hundred digits.
+  for (const shown of [N.formatNumber(Number.MAX_VALUE, 'en', 0), N.formatShare(N.energyOfTarget(Number.MAX_VALUE, N.defaultTargets()), 'en'), N.formatNumber(NaN, 'en')]) {
+    assert.ok(shown.length < 12 && !/NaN|Infinity|∞/.test(shown), shown);
+  }
   assert.equal(N.energyOfTarget(1500, N.defaultTargets()), 0.75);
   assert.equal(N.formatShare(N.energyOfTarget(1500, N.defaultTargets()), 'de'), '75\u00a0%');
 });

@@ -188,16 +188,27 @@
     }
   }
 
+  // Values from this size on are written in the locale's compact form ("12M"), and from 1e12 in
+  // scientific form ("1.8E308"), so totals of a hand-edited file near the largest number stay short.
+  const COMPACT_FROM = 1e7;
+
+  function largeForm(v) {
+    const a = Math.abs(v);
+    if (a >= 1e12) return { notation: 'scientific', maximumFractionDigits: 1 };
+    return a >= COMPACT_FROM ? { notation: 'compact' } : {};
+  }
+
   // A share (0..1) as a whole percentage in the locale's form ("15%", "15 %").
   function formatShare(share, locale) {
-    return numberFormat(locale, { style: 'percent', maximumFractionDigits: 0 }).format(Number.isFinite(share) ? share : 0);
+    const v = Number.isFinite(share) ? share : 0;
+    return numberFormat(locale, Object.assign({ style: 'percent', maximumFractionDigits: 0 }, largeForm(v * 100))).format(v);
   }
 
   // A number with at most `digits` decimals in the locale's form; anything not finite shows as 0.
   function formatNumber(value, locale, digits) {
     const d = digits === undefined ? 1 : digits;
     const v = Number.isFinite(value) ? value : 0;
-    return numberFormat(locale, { maximumFractionDigits: d, minimumFractionDigits: 0 }).format(Object.is(v, -0) ? 0 : v);
+    return numberFormat(locale, Object.assign({ maximumFractionDigits: d, minimumFractionDigits: 0 }, largeForm(v))).format(Object.is(v, -0) ? 0 : v);
   }
 
   function fill(template, values) {
