@@ -149,6 +149,7 @@
       const settings = (await Api.call('get_app_settings')) || {};
       state.workingNationCodes = T.normalizeNationCodes(settings.working_nation_codes, state.allNations);
       state.displayLanguage = String(settings.display_language || '').trim() || 'auto';
+      state.targets = window.CorvaneNutrition.readTargets(settings.daily_targets);
       languagePromptPending = settings.language_prompt_done !== true;
     } catch (err) {
       console.error('get_app_settings failed:', err);
@@ -219,6 +220,8 @@
     window.CorvaneMenus.wire();
     window.CorvaneListFind.wire();
     window.CorvaneSettings.wire();
+    window.CorvaneTargets.wire();
+    window.CorvaneChecks.wire();
     window.CorvaneCloseGuard.wire();
     // Every dialog that finishes showing takes the look, so Bootstrap's fresh backdrop does too.
     document.addEventListener('shown.bs.modal', syncThemeToSecondarySurfaces);

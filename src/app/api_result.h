@@ -36,9 +36,10 @@ inline constexpr std::string_view kFileTooLarge = "file_too_large";  // {max}: m
 inline constexpr std::string_view kGeneric = "generic";
 inline constexpr std::string_view kTrashUnavailable = "trash_unavailable";
 inline constexpr std::string_view kUndoUnavailable = "undo_unavailable";
-inline constexpr std::string_view kUndoFailed = "undo_failed";  // {detail}
-inline constexpr std::string_view kChangedOnDisk = "changed_on_disk";  // the file changed since opened
-inline constexpr std::string_view kDeletedOnDisk = "deleted_on_disk";  // the file was deleted since opened
+inline constexpr std::string_view kUndoFailed = "undo_failed";          // {detail}
+inline constexpr std::string_view kChangedOnDisk = "changed_on_disk";   // the file changed since opened
+inline constexpr std::string_view kDeletedOnDisk = "deleted_on_disk";   // the file was deleted since opened
+inline constexpr std::string_view kInvalidTargets = "invalid_targets";  // {field}, {problem}
 }  // namespace errkey
 
 // The error of a food or menu the limits refuse (models/limits.h); "" for Refusal::kNone.

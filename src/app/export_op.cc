@@ -4,16 +4,31 @@
 #include "app/export_name.h"
 #include "base/fileio.h"
 #include "base/text.h"
+#include "export/energy_split.h"
 #include "export/menu_text.h"
+#include "i18n/catalog.h"
 
 namespace corvane::app {
 
 namespace {
 constexpr char kExportDialogTitle[] = "Save menu export";
+
+// The split line's words in the interface language (English where a text is missing).
+exporttext::SplitLineWords splitWords(const std::string& language) {
+  exporttext::SplitLineWords words;
+  const auto strings = i18n::GetUIStrings(nlohmann::json(language), "");
+  auto take = [&strings](const char* id, std::string& into) {
+    if (auto it = strings.find(id); it != strings.end() && !it->second.empty()) into = it->second;
+  };
+  take("nutrition.splitLine", words.line);
+  take("nutrition.percent", words.percent);
+  return words;
+}
 }  // namespace
 
 std::string Bridge::ExportMenu(const std::string& name) {
   std::string text, proposed;
+  const exporttext::SplitLineWords words = splitWords(uiDisplayLang());
   {
     std::lock_guard lock(mu_);
     if (auto loaded = refreshLocked(); !loaded) return GenericError(loaded.error().message);
@@ -21,6 +36,8 @@ std::string Bridge::ExportMenu(const std::string& name) {
     if (menu == nullptr) return APIError(errkey::kMenuNotFound, {{"name", name}});
     if (window() == nullptr) return APIError(errkey::kNoWindowAvailable);
     text = exporttext::ExportMenuToText(*menu);
+    // The table is English; the energy split below it is one line in the interface language.
+    if (std::string split = exporttext::EnergySplitLine(*menu, words); !split.empty()) text += split + "\n";
     proposed = proposedExportFileName(menu->Name);
   }
   // No lock while the dialog is open: other calls go on while the user picks a file.

@@ -34,9 +34,31 @@ TEST_F(ExportOpTest, WritesTheTextTableWhereTheUserChose) {
   ASSERT_TRUE(written);
   EXPECT_NE(written->find("Apple"), std::string::npos);
   models::Menu menu = models::MenuFromDict(Call("get_menu", {"Week: Mon/Tue"}), nations::BuiltInCatalog());
-  EXPECT_EQ(*written, exporttext::ExportMenuToText(menu));
+  EXPECT_EQ(*written,
+            exporttext::ExportMenuToText(menu) + "Energy split: protein 100%, carbohydrate 0%, fat 0%\n");
   EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0644));
+}
+
+TEST_F(ExportOpTest, EnergySplitLineBelowTheTableInTheInterfaceLanguage) {
+  json oil = Food("Oil", 900);
+  oil["total_fat"] = 100;
+  oil["proteins"] = 0;
+  const std::string oilId = Call("save_food", {oil, ""}).get<std::string>();
+  json sugar = Food("Sugar", 400);
+  sugar["total_carbs"] = 100;
+  sugar["proteins"] = 0;
+  const std::string sugarId = Call("save_food", {sugar, ""}).get<std::string>();
+  Call("save_menu", {Menu("Sweet", {{oilId, 10}, {sugarId, 45}}), "", true});
+  WriteSettings({{"display_language", "de"}});
+  const std::string target = (DataDir() / "sweet.txt").string();
+  window_.answer = [&](const std::string&) { return Result<std::string>(target); };
+  ASSERT_EQ(Call("export_menu", {"Sweet"}), "OK:" + target);
+  auto written = ReadFile(target);
+  ASSERT_TRUE(written);
+  models::Menu menu = models::MenuFromDict(Call("get_menu", {"Sweet"}), nations::BuiltInCatalog());
+  EXPECT_EQ(*written, exporttext::ExportMenuToText(menu) +
+                          "Energieverteilung: Eiweiß 0 %, Kohlenhydrate 67 %, Fett 33 %\n");
 }
 
 TEST_F(ExportOpTest, CancelledOrFailedDialogWritesNothing) {

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "i18n/catalog.h"
 #include "nations/nations.h"
+#include "state/daily_targets.h"
 #include "state/settings_keys.h"
 #include "themes/looks.h"
 
@@ -64,6 +65,8 @@ json Bridge::GetAppSettings() {
       {"working_nation_codes", workingNations(JsonMember(settings, state::kWorkingNationCodes), nations_)},
       {"display_language", i18n::ResolveDisplayLanguage(JsonMember(settings, state::kDisplayLanguage))},
       {"language_prompt_done", done},
+      {"daily_targets", state::ReadDailyTargets(JsonMember(settings, state::kDailyTargets),
+                                                [](const std::string& line) { LogStartup(line); })},
   };
 }
 
@@ -78,6 +81,13 @@ std::string Bridge::SaveAppSettings(const json* settings) {
       {std::string(state::kDisplayLanguage), i18n::ResolveDisplayLanguage(value("display_language"))},
       {std::string(state::kLanguagePromptDone), true},
   };
+  // Targets are optional in a save; when sent they must all be usable, else nothing is saved.
+  if (obj.contains("daily_targets")) {
+    const json targets = value("daily_targets");
+    if (auto problem = state::CheckDailyTargets(targets))
+      return APIError(errkey::kInvalidTargets, {{"field", problem->field}, {"problem", problem->problem}});
+    changes[std::string(state::kDailyTargets)] = state::ReadDailyTargets(targets);
+  }
   // The page sends the values it read ("opened"). When the file changed on disk since then, a key
   // the page left as read keeps its disk value instead of going back to the page's old view.
   bool merged = false;
@@ -85,13 +95,16 @@ std::string Bridge::SaveAppSettings(const json* settings) {
     const json now = GetAppSettings();
     auto readAs = [&](const char* key, const json& v) -> json {
       if (std::string_view(key) == "working_nation_codes") return json(nations_.NormalizeNationCodes(v));
+      if (std::string_view(key) == "daily_targets") return state::ReadDailyTargets(v);
       return json(i18n::ResolveDisplayLanguage(v));
     };
     const std::pair<const char*, std::string_view> keys[] = {
         {"working_nation_codes", state::kWorkingNationCodes},
         {"display_language", state::kDisplayLanguage},
+        {"daily_targets", state::kDailyTargets},
     };
     for (const auto& [key, stored] : keys) {
+      if (std::string_view(key) == "daily_targets" && !opened.contains(key)) continue;  // not sent
       const json before = readAs(key, JsonMember(opened, key));
       const json disk = now.contains(key) ? now.at(key) : json();
       if (before == disk) continue;  // unchanged on disk

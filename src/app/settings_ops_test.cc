@@ -2,6 +2,7 @@
 #include "app/settings_values.h"
 
 #include "app/bridge_test_util.h"
+#include "state/daily_targets.h"
 
 namespace corvane::app::testing {
 namespace {
@@ -13,7 +14,8 @@ class SettingsOpsTest : public BridgeTest {};
 TEST_F(SettingsOpsTest, AppSettingsDefaultsWithoutWritingAFile) {
   EXPECT_EQ(Call("get_app_settings"), json({{"working_nation_codes", {"380"}},
                                             {"display_language", "auto"},
-                                            {"language_prompt_done", false}}));
+                                            {"language_prompt_done", false},
+                                            {"daily_targets", state::DefaultDailyTargets()}}));
   EXPECT_TRUE(Settings().is_null()) << "reading creates no settings file";
 }
 
@@ -51,6 +53,51 @@ TEST_F(SettingsOpsTest, SaveAppSettingsValidates) {
                               {"display_language", "auto"},
                               {"language_prompt_done", true}}));
   EXPECT_EQ(Call("get_app_settings")["working_nation_codes"], json({"300", "380"}));
+}
+
+TEST_F(SettingsOpsTest, DailyTargetsAreCheckedOnSaveAndFallBackOnRead) {
+  const json base = {{"working_nation_codes", {"380"}}, {"display_language", "de"}};
+  json targets = state::DefaultDailyTargets();
+  targets["fats"] = {{"value", 30}, {"unit", "pct"}};
+  targets["kcal"]["value"] = 1800;
+  json page = base;
+  page["daily_targets"] = targets;
+  ASSERT_EQ(Call("save_app_settings", json::array({page})), "OK");
+  EXPECT_EQ(Settings()["daily_targets"], targets);
+  EXPECT_EQ(Call("get_app_settings")["daily_targets"], targets);
+
+  // A bad target refuses the whole save and leaves the file as it was.
+  const json before = Settings();
+  page["display_language"] = "fr";
+  page["daily_targets"]["kcal"]["value"] = 25000;
+  EXPECT_EQ(Call("save_app_settings", json::array({page})),
+            R"(ERROR:invalid_targets:{"field":"kcal","problem":"too_large"})");
+  page["daily_targets"] = "lots";
+  EXPECT_EQ(Call("save_app_settings", json::array({page})),
+            R"(ERROR:invalid_targets:{"field":"kcal","problem":"number"})");
+  EXPECT_EQ(Settings(), before);
+
+  // A save without targets keeps the stored ones.
+  ASSERT_EQ(Call("save_app_settings", json::array({base})), "OK");
+  EXPECT_EQ(Settings()["daily_targets"], targets);
+
+  // A bad stored member reads as its default; the file is not rewritten for it.
+  json stored = Settings();
+  stored["daily_targets"]["salt"] = {{"value", -1}, {"unit", "g"}};
+  stored["daily_targets"]["note"] = "mine";
+  WriteSettings(stored);
+  EXPECT_EQ(Call("get_app_settings")["daily_targets"]["salt"], state::DefaultDailyTargets()["salt"]);
+  EXPECT_EQ(Settings(), stored);
+  // Targets another program changed while the dialog was open, and the dialog left alone, stay.
+  json changed = Settings();
+  changed["daily_targets"]["kcal"]["value"] = 1500;
+  WriteSettings(changed);
+  json unchanged = base;
+  unchanged["daily_targets"] = targets;
+  unchanged["opened"] = {
+      {"working_nation_codes", {"380"}}, {"display_language", "de"}, {"daily_targets", targets}};
+  EXPECT_EQ(Call("save_app_settings", json::array({unchanged})), "OK:merged");
+  EXPECT_EQ(Settings()["daily_targets"]["kcal"]["value"], 1500);
 }
 
 // The settings file changed on disk while the dialog was open: keys the page left as it read them

@@ -5,6 +5,7 @@
 
 #include "base/json_value.h"
 #include "base/text.h"
+#include "state/daily_targets.h"
 #include "themes/looks.h"
 
 namespace corvane::state {
@@ -13,6 +14,7 @@ namespace {
 using nlohmann::json;
 
 const SettingsKey kKeys[] = {
+    {kDailyTargets, "object", DefaultDailyTargets},
     {kDisplayLanguage, "string", [] { return json("auto"); }},
     {kLanguagePromptDone, "boolean", [] { return json(false); }},
     {kLookAndFeel, "string", [] { return json(themes::DefaultLookForApp(themes::kAppLookKey)); }},

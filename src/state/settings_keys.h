@@ -10,6 +10,7 @@
 
 namespace corvane::state {
 
+inline constexpr std::string_view kDailyTargets = "daily_targets";
 inline constexpr std::string_view kDisplayLanguage = "display_language";
 inline constexpr std::string_view kLanguagePromptDone = "language_prompt_done";
 inline constexpr std::string_view kWorkingNationCodes = "working_nation_codes";

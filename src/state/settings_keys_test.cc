@@ -15,9 +15,10 @@ TEST(SettingsKeysTest, DefaultsOfEveryKey) {
   EXPECT_EQ(SettingDefault(kRecentFoodIds), json::array());
   EXPECT_EQ(SettingDefault(kRecentMenuNames), json::array());
   EXPECT_EQ(SettingDefault(kWindowGeometry), (json{{"width", 1280}, {"height", 800}}));
+  EXPECT_EQ(SettingDefault(kDailyTargets)["kcal"], (json{{"value", 2000.0}, {"unit", "kcal"}}));
   EXPECT_TRUE(SettingDefault("theme").is_null());
   EXPECT_EQ(SettingDefault(kTableSort), json::object());
-  EXPECT_EQ(SettingsKeys().size(), 8u);
+  EXPECT_EQ(SettingsKeys().size(), 9u);
 }
 
 TEST(SettingsKeysTest, TableSortKeepsOnlyWellFormedChoices) {

@@ -50,7 +50,7 @@
   function rowHtml(food, index) {
     const selected = food.id === state.selectedFoodId;
     let html = '<tr data-index="' + index + '" aria-selected="' + selected + '"' + (selected ? ' class="selected"' : '') + '>';
-    html += '<td class="name" dir="auto">' + esc(P.foodDisplayName(food)) + Find.nameNoteHtml(nameNotes.get(food)) + '</td>';
+    html += '<td class="name" dir="auto">' + (P.hook('foodCheckMark', food) || '') + esc(P.foodDisplayName(food)) + Find.nameNoteHtml(nameNotes.get(food)) + '</td>';
     html += '<td dir="auto">' + esc(food.brand || '') + '</td>';
     html += '<td class="nations">' + esc(P.formatNationCodes(food.nation_codes)) + '</td>';
     for (const key of NUMBER_COLUMNS) html += '<td class="num">' + T.fmtNum(food[key], 1) + '</td>';
@@ -71,7 +71,7 @@
 
   function renderFoodsTable() {
     const found = Find.listFoods();
-    listedFoods = found.foods;
+    listedFoods = found.foods.filter((f) => P.hook('foodListedByCheck', f) !== false);
     nameNotes = found.notes;
     if (!rows) rows = P.createRowWindow($('foodsTable').tBodies[0], $('foodsTableScroll'), 16);
     // Another search shows its results from the top.
@@ -165,6 +165,7 @@
     const shown = state.nations.map((n) => String(n.code));
     hiddenNationCodes = stored.filter((c) => !shown.includes(c));
     renderNationBoxes(stored);
+    if (window.CorvaneChecks) window.CorvaneChecks.updateEditorWarning();
   }
 
   function openFoodEditor(isNew) {

@@ -28,6 +28,12 @@
     ['name', 'text', (m) => m.name],
     ['date', 'date', (m) => m.date],
     ...MENU_TOTALS.map((k) => [k, 'number', (m) => (m.totals || {})[k]]),
+    // The split sorts by the protein share; a day with no energy has no split and goes last.
+    ['split', 'number', (m) => {
+      const split = window.CorvaneNutrition.energySplit(m.totals);
+      return split ? split.proteins : null;
+    }],
+    ['of_target', 'number', (m) => window.CorvaneNutrition.energyOfTarget((m.totals || {}).kcal, state.targets)],
   ];
   const DEFAULT_ORDER = { column: 'name', direction: 'asc' };
 
@@ -178,7 +184,8 @@
 
   function listMenus() {
     const choice = Sort.choiceFor('menus', columnKeys(MENU_COLUMNS), DEFAULT_ORDER);
-    const key = locale() + '|' + choice.column + '|' + choice.direction;
+    let key = locale() + '|' + choice.column + '|' + choice.direction;
+    if (choice.column === 'of_target') key += '|' + JSON.stringify(state.targets || null);
     if (menuOrder.menus !== state.menus || menuOrder.key !== key) {
       menuOrder = { key, menus: state.menus, list: orderedBy(state.menus, MENU_COLUMNS, choice) };
     }

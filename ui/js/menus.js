@@ -61,7 +61,8 @@
         const totals = menu.totals || {};
         return '<tr data-index="' + i + '" aria-selected="' + selected + '"' + (selected ? ' class="selected"' : '') + '>' +
           '<td class="name" dir="auto">' + esc(menu.name) + '</td><td>' + esc(menu.date || '') + '</td>' +
-          TABLE_TOTALS.map((k) => '<td class="num">' + T.fmtNum(totals[k], 1) + '</td>').join('') + '</tr>';
+          TABLE_TOTALS.map((k) => '<td class="num">' + T.fmtNum(totals[k], 1) + '</td>').join('') +
+          (P.hook('menuTargetCells', totals) || '') + '</tr>';
       })
       .join('') || window.CorvaneListFind.emptyMenusRow(10);
     window.CorvaneListFind.showMenusOrder();
@@ -206,6 +207,7 @@
         ITEM_COLUMNS.map(([, k]) => '<td class="num">' + T.fmtNum(totals[k], 1) + '</td>').join('') + '<td></td></tr></tfoot>';
     }
     html += '</table>';
+    if (items.length) html += P.hook('mealSplitHtml', T.computeMealTotals(state.menuDraft, meal.key, state.foods)) || '';
     if (!items.length) html += '<div class="meal-drop-hint">' + esc(P.t('menu.meal.dropHint', 'Drag foods here from the list on the left.')) + '</div>';
     return html + '</div></div>';
   }
@@ -271,7 +273,9 @@
       })
       .join('');
     $('mealTabContent').innerHTML = meals.map((meal) => paneHtml(meal, meal.key === state.activeMealTab)).join('');
-    $('dailyTotalsBar').textContent = P.formatDailyTotalsLine(P.computeMenuTotals(state.menuDraft));
+    const dayTotals = P.computeMenuTotals(state.menuDraft);
+    $('dailyTotalsBar').textContent = P.formatDailyTotalsLine(dayTotals);
+    P.hook('renderTargetsPanel', dayTotals);
     if (focusKey) {
       const again = $('menuModal').querySelector('[data-focus-key="' + CSS.escape(focusKey) + '"]');
       if (again) again.focus({ preventScroll: true });
@@ -620,7 +624,8 @@
     if (!state.menuDraft) return;
     const draft = readMenuDraftFromEditor();
     const totals = T.computeMenuTotals(draft, state.foods, mealKeys());
-    await P.copyAndToast(P.formatDailyTotalsLine(totals), 'toast.dailyTotalsCopied', 'Daily totals copied');
+    const split = window.CorvaneTargets ? window.CorvaneTargets.splitLine(totals) : '';
+    await P.copyAndToast(P.formatDailyTotalsLine(totals) + (split ? '\n' + split : ''), 'toast.dailyTotalsCopied', 'Daily totals copied');
   }
 
   async function copyMenuAll() {

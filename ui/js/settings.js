@@ -421,6 +421,7 @@
     await app().loadDisplayLanguageOptions(settingsDraftDisplayLanguage);
     fillLanguageSelect($('settingsDisplayLanguage'), settingsDraftDisplayLanguage);
     renderSettingsNationLists();
+    window.CorvaneTargets.openSettings();
     await previewStrings($('settingsModal'), settingsDraftDisplayLanguage);
     P.hook('syncThemeToSecondarySurfaces');
     window.bootstrap.Modal.getOrCreateInstance($('settingsModal')).show();
@@ -441,7 +442,8 @@
     const sorted = (codes) => JSON.stringify(codes.slice().sort());
     const language = $('settingsDisplayLanguage').value || 'auto';
     return language !== (state.displayLanguage || 'auto') ||
-      sorted(settingsDraftWorkingCodes) !== sorted(state.workingNationCodes);
+      sorted(settingsDraftWorkingCodes) !== sorted(state.workingNationCodes) ||
+      window.CorvaneTargets.settingsDirty();
   }
 
   let saving = false;
@@ -452,21 +454,26 @@
       return;
     }
     if (!Api.has('save_app_settings') || saving) return;
+    // Targets that are not usable are refused here with the reason; nothing is saved.
+    const targets = window.CorvaneTargets.readSettings();
+    if (!targets) return;
     const language = $('settingsDisplayLanguage').value || 'auto';
     const codes = settingsDraftWorkingCodes.slice();
     saving = true;
     // The values as read go along, so keys changed on disk meanwhile and left alone here keep the
     // disk's value.
-    const opened = { working_nation_codes: state.workingNationCodes, display_language: state.displayLanguage };
-    const ok = await P.callForText('save_app_settings', { working_nation_codes: codes, display_language: language, opened });
+    const opened = { working_nation_codes: state.workingNationCodes, display_language: state.displayLanguage, daily_targets: state.targets };
+    const ok = await P.callForText('save_app_settings', { working_nation_codes: codes, display_language: language, daily_targets: targets, opened });
     saving = false;
     if (!ok) return;
     state.workingNationCodes = codes;
     state.displayLanguage = language;
+    state.targets = targets;
     if (ok === 'OK:merged') {
       const merged = (await Api.call('get_app_settings')) || {};
       state.workingNationCodes = T.normalizeNationCodes(merged.working_nation_codes, state.allNations);
       state.displayLanguage = String(merged.display_language || '').trim() || 'auto';
+      state.targets = window.CorvaneNutrition.readTargets(merged.daily_targets);
     }
     P.clearRegionNameCache();
     await P.loadUiStrings();
