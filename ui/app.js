@@ -215,6 +215,7 @@
     P.wireConfirm();
     window.CorvaneHome.wire();
     window.CorvaneFoods.wire();
+    window.CorvaneImport.wire();
     window.CorvaneMenus.wire();
     window.CorvaneSettings.wire();
     window.CorvaneCloseGuard.wire();
