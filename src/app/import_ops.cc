@@ -43,9 +43,10 @@ Result<import::ImportOptions> optionsOf(const json* obj, const std::string& file
       if (!e.is_object()) continue;
       import::ColumnMap c;
       c.field = e.value("field", "");
+      // The page's numbers arrive as doubles; a negative column means "not imported".
       const json col = e.value("column", json());
-      if (!col.is_number_integer() || col.get<long long>() < 0) continue;  // the field is not imported
-      c.column = static_cast<std::size_t>(col.get<long long>());
+      if (!col.is_number() || !(col.get<double>() >= 0) || col.get<double>() > 1e6) continue;
+      c.column = static_cast<std::size_t>(col.get<double>());
       const import::ImportField* f = import::FindImportField(c.field);
       if (f == nullptr) return Fail("unknown field " + c.field);
       auto unit = import::ParseUnit(e.value("unit", ""));

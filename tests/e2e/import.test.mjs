@@ -6,7 +6,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
-import { By, fill, foodRows, foodXml, startPage, text, uiStrings, waitModal, waitShown, waitToast } from './page.mjs';
+import { By, fill, foodRows, foodXml, startPage, text, toasts, uiStrings, waitModal, waitShown, waitToast } from './page.mjs';
+import { execFileSync } from 'node:child_process';
+import { sleep } from './harness.mjs';
 import { keys, waitForDialog } from './save_dialog.mjs';
 
 const fixture = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'data', 'import', 'foods.csv');
@@ -19,6 +21,23 @@ async function choose(driver, id, value) {
     id,
     value,
   );
+}
+
+// Answers the open dialog with `file`: the location field (Ctrl+L) takes the path; Return is pressed
+// again while the chooser is still loading the folder and lets the first one pass.
+async function openFile(file) {
+  const dialog = await waitForDialog(15000, 'Import foods');
+  await keys(dialog, { key: 'ctrl+l' }, { type: file });
+  for (let i = 0; i < 10; i++) {
+    try {
+      await keys(dialog, { key: 'Return' });
+      await sleep(700);
+      execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Import foods$'], { stdio: 'ignore' });
+    } catch {
+      return; // the dialog is gone
+    }
+  }
+  throw new Error('the open dialog took no file');
 }
 
 async function waitText(driver, id, want, ms = 5000) {
@@ -40,8 +59,10 @@ test('import dialog: preview, guessed mapping, dry run that follows the mapping,
     await waitShown(driver, 'foodsPanel');
 
     await driver.findElement(By.id('btnImportFoods')).click();
-    await keys(await waitForDialog(15000, 'Import foods'), { type: table }, { key: 'Return' });
-    await waitModal(driver, 'importModal');
+    await openFile(table);
+    await waitModal(driver, 'importModal', true, 15000).catch(async (e) => {
+      throw new Error(e.message + ' toasts: ' + JSON.stringify(await toasts(driver)));
+    });
     assert.equal(await text(driver, 'importFileName'), 'foods.csv');
     const rows = await driver.executeScript(
       `return Array.from(document.querySelectorAll('#importPreviewTable tbody tr')).map((r) => r.cells[0].textContent)`,
