@@ -95,7 +95,9 @@
     const host = $('importMapping');
     host.replaceChildren();
     const byField = new Map(guessed.map((m) => [m.field, m]));
-    for (const f of FIELDS) {
+    // The guessed fields first, for the user to confirm; the others below them in their usual order.
+    const ordered = FIELDS.filter((f) => byField.has(f.key)).concat(FIELDS.filter((f) => !byField.has(f.key)));
+    for (const f of ordered) {
       const row = document.createElement('div');
       row.className = 'import-map-row';
       const label = document.createElement('label');
