@@ -394,12 +394,14 @@ Result<ImportSummary> ImportFoods(storage::Store& store, const nations::Catalog&
       pending.push_back({row.line, std::move(food), std::nullopt, true});
       ++sum.updated;
     } else {
-      food.Id = models::NextUniqueFoodID(lastId.empty() ? models::NewFoodID() : lastId, taken);
-      taken.insert(food.Id);
-      lastId = food.Id;
+      if (!opts.dryRun) {  // a dry run needs no ids, and keeps no more than the names it saw
+        food.Id = models::NextUniqueFoodID(lastId.empty() ? models::NewFoodID() : lastId, taken);
+        taken.insert(food.Id);
+        lastId = food.Id;
+      }
       std::ranges::sort(food.NationCodes);
       if (!name.empty()) byKey.emplace(key, Target{-1, food.Id});
-      pending.push_back({row.line, std::move(food), std::nullopt, false});
+      if (!opts.dryRun) pending.push_back({row.line, std::move(food), std::nullopt, false});
       ++sum.added;
     }
     if (pending.size() >= kChunkRows) {
