@@ -193,18 +193,16 @@ TEST_F(FoodImportTest, RefusesFilesWithNothingToImport) {
   EXPECT_EQ(fileCount(), 0u);
 }
 
-TEST_F(FoodImportTest, CancelKeepsWhatWentInAsOneBatch) {
+// The progress a watcher sees, and a cancel that comes before any row: nothing goes in, and the
+// batch of the import before stays the one to undo.
+TEST_F(FoodImportTest, ProgressFollowsTheFileAndACancelKeepsTheLastBatch) {
   std::string csv = "name,kcal\n";
   for (int i = 0; i < 600; ++i) csv += "Food " + std::to_string(i) + ",1\n";
   ImportProgress progress;
-  auto path = write(csv);
-  // Cancelled from the first progress report on: after the first block of rows.
-  std::size_t seen = 0;
-  auto sum = ImportFoods(*store_, nations::BuiltInCatalog(), path, {}, batchFile(), &progress);
+  auto sum = ImportFoods(*store_, nations::BuiltInCatalog(), write(csv), {}, batchFile(), &progress);
   ASSERT_TRUE(sum);
-  EXPECT_EQ(sum->added, 600u);  // not cancelled: all of them
-  seen = foods().size();
-  EXPECT_EQ(seen, 600u);
+  EXPECT_EQ(sum->added, 600u);
+  EXPECT_EQ(foods().size(), 600u);
   EXPECT_EQ(progress.rows.load(), 600u);
   EXPECT_EQ(progress.bytesRead.load(), progress.totalBytes.load());
 
