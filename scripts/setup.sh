@@ -8,6 +8,8 @@ DEB_PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libfmt-dev libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev libssl-dev libarchive-dev libcpp-httplib-dev
+  # The food table import reads CSV with libcsv.
+  libcsv-dev
   libglib2.0-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth webkit2gtk-driver xdotool
   python3 iso-codes

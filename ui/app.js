@@ -217,6 +217,7 @@
     P.wireConfirm();
     window.CorvaneHome.wire();
     window.CorvaneFoods.wire();
+    window.CorvaneImport.wire();
     window.CorvaneMenus.wire();
     window.CorvaneListFind.wire();
     window.CorvaneSettings.wire();

@@ -26,6 +26,12 @@ struct BoundOperation {
   CallHandler handler;
 };
 
+// A file chooser's filter: its name and glob patterns ("*.csv").
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> patterns;
+};
+
 // What the operations need from the desktop window, implemented by the GUI code and faked in tests.
 class WindowHost {
  public:
@@ -37,6 +43,20 @@ class WindowHost {
   // Shows the save-file dialog on the UI thread and waits for the answer: the chosen path, or the
   // CancelledError() when the user cancelled, or another error.
   virtual Result<std::string> SaveFileDialog(const std::string& title, const std::string& proposedName) = 0;
+
+  // The same dialogs with a filter of their own (and "All files"); the open dialog answers an
+  // existing file. The defaults, for windows that have no such dialog, answer an error.
+  virtual Result<std::string> SaveFileDialogFiltered(const std::string& title,
+                                                     const std::string& proposedName,
+                                                     const FileFilter& filter) {
+    (void)filter;
+    return SaveFileDialog(title, proposedName);
+  }
+  virtual Result<std::string> OpenFileDialog(const std::string& title, const FileFilter& filter) {
+    (void)title;
+    (void)filter;
+    return Fail("this window has no file dialog");
+  }
 
   // Starts revealing the main window (idempotent).
   virtual void StartReveal() = 0;

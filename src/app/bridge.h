@@ -96,6 +96,17 @@ class Bridge {
   // Export: asks the window for a path while holding no lock, then writes the menu's text table.
   std::string ExportMenu(const std::string& name);
 
+  // Import of a food table and the CSV export (import_ops.cc). ChooseImportFile asks for a file and
+  // keeps it for the other calls (the page never names a path): {"file": name}, or a result text.
+  // Options: {"delimiter", "names", "nations": [...], "map": [{"field", "column", "unit"}] or null}.
+  nlohmann::json ChooseImportFile();
+  nlohmann::json PreviewImport(const nlohmann::json* options);  // {"preview", "summary" of a dry run}
+  nlohmann::json RunImport(const nlohmann::json* options);      // the summary; one import at a time
+  nlohmann::json GetImportProgress();                           // {"running", "fraction", "rows"}
+  std::string CancelImport();
+  std::string UndoImport();                               // "OK:" and {"removed", "restored"}
+  std::string ExportFoodsCsv(const nlohmann::json& ids);  // the foods of `ids`, or all for null
+
   // The page is ready: starts the reveal of the main window.
   nlohmann::json AppReady();
 
@@ -120,6 +131,12 @@ class Bridge {
   };
   // Records a delete to the trash (or rolls back a failed one) and answers its result. Caller holds mu_.
   std::string finishTrashLocked(const Result<void>& deleted, DeletedItem item);
+
+  // The import: the file ChooseImportFile took and the progress of the running import (null when
+  // none runs). Guarded by importMu_, which is never held while a dialog is open or an import runs.
+  std::mutex importMu_;
+  std::string importPath_;
+  std::shared_ptr<struct ImportRun> importRun_;
 
   state::Repository repo_;
   const std::unique_ptr<storage::Store> store_;  // stateless; does its own locking

@@ -43,6 +43,11 @@ class FakeWindow : public WindowHost {
     }
     return answer(proposedName);
   }
+  // The open dialog's answer (cancelled unless the test says otherwise).
+  std::function<Result<std::string>()> openAnswer = [] {
+    return Result<std::string>(std::unexpected(CancelledError()));
+  };
+  Result<std::string> OpenFileDialog(const std::string&, const FileFilter&) override { return openAnswer(); }
   void StartReveal() override { ++reveals; }
   void AnswerClose(CloseAnswer answer) override { closeAnswers.push_back(answer); }
   std::vector<CloseAnswer> closeAnswers;

@@ -41,7 +41,14 @@ TEST_F(CatalogueOpsTest, ScriptAPIBindsTheOperationsInTableOrder) {
                                              "trash_food",
                                              "trash_menu",
                                              "undo_delete",
-                                             "answer_close"}));
+                                             "answer_close",
+                                             "choose_import_file",
+                                             "preview_import",
+                                             "import_foods",
+                                             "get_import_progress",
+                                             "cancel_import",
+                                             "undo_import",
+                                             "export_foods_csv"}));
   // Arguments that do not fit never reach the operation.
   EXPECT_EQ(Raw("save_food", R"([{"name_en": "x"}])").json, R"("function arguments mismatch")");
   EXPECT_EQ(Raw("save_menu", R"([{"name": "x"}, "", "true"])").status, -1);

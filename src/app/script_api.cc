@@ -63,6 +63,14 @@ std::vector<ScriptOperation> ScriptAPI(Bridge& b) {
       {"undo_delete", {K::kText}, ok([&b](const CallArgs& a) { return b.UndoDelete(a.Text(0)); })},
       // The page's answer to the window's close request: "close", "wait" or "stay".
       {"answer_close", {K::kText}, ok([&b](const CallArgs& a) { return b.AnswerClose(a.Text(0)); })},
+      // The import of a food table and the CSV export (import_ops.cc).
+      {"choose_import_file", {}, ok([&b](const CallArgs&) { return b.ChooseImportFile(); })},
+      {"preview_import", {K::kObject}, ok([&b](const CallArgs& a) { return b.PreviewImport(a.Object(0)); })},
+      {"import_foods", {K::kObject}, ok([&b](const CallArgs& a) { return b.RunImport(a.Object(0)); })},
+      {"get_import_progress", {}, ok([&b](const CallArgs&) { return b.GetImportProgress(); })},
+      {"cancel_import", {}, ok([&b](const CallArgs&) { return b.CancelImport(); })},
+      {"undo_import", {}, ok([&b](const CallArgs&) { return b.UndoImport(); })},
+      {"export_foods_csv", {K::kAny}, ok([&b](const CallArgs& a) { return b.ExportFoodsCsv(a.Any(0)); })},
   };
 }
 

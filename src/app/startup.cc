@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app/crash.h"
+#include "app/import_command.h"
 #include "apppaths/data_folder_lock.h"
 #include "apppaths/paths.h"
 #include "apppaths/prepare.h"
@@ -79,6 +80,7 @@ std::unique_ptr<cmdhelp::Command> newRootCmd(const Hooks& hooks, bool& debug) {
         cmd.Out() << *dataDir << "\n" << std::flush;
         return {};
       });
+  AddImportCommand(*root, lockDataFolder);
   return root;
 }
 

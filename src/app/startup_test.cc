@@ -114,6 +114,7 @@ const std::string kRootHelp =
     "Available Commands:\n"
     "  completion   Generate the autocompletion script for the specified shell\n"
     "  help         Help about any command\n"
+    "  import-foods Import foods from a CSV or TSV table (a header row, one food per row)\n"
     "  prepare-data Create data folders and expand FoodTemplates.7z / MenuTemplates.7z into Foods/Menus if "
     "missing\n"
     "\n"
@@ -205,6 +206,73 @@ TEST_F(StartupTest, PrepareDataPrintsTheDataFolderAndCreatesIt) {
   EXPECT_EQ(installed.out, data.string() + "\n");
   EXPECT_TRUE(fs::is_directory(data / "Foods"));
   EXPECT_TRUE(fs::is_directory(data / "Menus"));
+}
+
+// import-foods: the summary, the exit status, and what lands in the data folder (portable mode: the
+// program's folder, without template archives, so it starts with no foods).
+TEST_F(StartupTest, ImportFoodsPrintsItsSummaryAndExitsByWhatWentIn) {
+  const fs::path table = dir_ / "table.csv";
+  std::ofstream(table) << "Name;Energy (kJ);Sodium (mg)\nApple;218;1\nPear;x;0\nPlum;192;0\n";
+  const fs::path bad = dir_ / "bad.csv";
+  std::ofstream(bad) << "Name;Energy\nPear;lots\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> out;  // lines the output holds
+    std::string err;               // the error text ("" for none)
+    std::size_t foods;             // food files afterwards
+  };
+  const Case cases[] = {
+      {{"import-foods", table.string(), "--dry-run"},
+       0,
+       {"  name_en          column 1 \"Name\"", "  kcal             column 2 \"Energy (kJ)\" in kJ",
+        "  salt             column 3 \"Sodium (mg)\" in sodium-mg",
+        "Dry run, nothing written. Added: 2, updated: 0, skipped: 1",
+        "  line 3: kcal: \"x\" is not a number"},
+       "",
+       0},
+      {{"import-foods", "--nation", "IT", "--map", "name_en=1", "--map", "kcal=Energy (kJ):kJ",
+        table.string()},
+       0,
+       {"Mapping:", "Added: 2, updated: 0, skipped: 1"},
+       "",
+       2},
+      {{"import-foods", table.string(), "--delimiter", ";"}, 0, {"Added: 0, updated: 2, skipped: 1"}, "", 2},
+      {{"import-foods", bad.string()},
+       1,
+       {"Added: 0, updated: 0, skipped: 1"},
+       "Error: no row was imported",
+       2},
+      {{"import-foods", table.string(), "--map", "colour=1"},
+       1,
+       {},
+       "Error: --map colour=1: unknown field",
+       2},
+      {{"import-foods", (dir_ / "missing.csv").string()}, 1, {}, "Error: ", 2},
+      {{"import-foods"}, 1, {}, "Error: CorvaneMealPlanner import-foods takes 1 file name, got 0", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    RunResult r = RunProgram(program_, c.args, env_);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const auto& line : c.out) EXPECT_THAT(r.out, HasSubstr(line + "\n"));
+    if (c.err.empty()) {
+      EXPECT_THAT(r.err, IsEmpty());
+    } else {
+      EXPECT_THAT(r.err, HasSubstr(c.err));
+    }
+    std::size_t files = 0;
+    if (fs::is_directory(dir_ / "app" / "Foods")) {
+      for (const auto& e : fs::directory_iterator(dir_ / "app" / "Foods"))
+        files += e.path().extension() == ".xml";
+    }
+    EXPECT_EQ(files, c.foods);
+  }
+  const std::string food =
+      Slurp(*std::find_if(fs::directory_iterator(dir_ / "app" / "Foods"), fs::directory_iterator(),
+                          [](const auto& e) { return e.path().filename().string().starts_with("Apple"); }));
+  EXPECT_THAT(food, HasSubstr("<NationCode>380</NationCode>"));
+  EXPECT_TRUE(fs::exists(dir_ / "app" / "CorvaneMealPlanner.import.json"));
 }
 
 TEST_F(StartupTest, CommandLineErrorsEndWithStatusOneAndNoUsage) {

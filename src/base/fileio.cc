@@ -145,6 +145,54 @@ Result<void> WriteFileAtomic(const std::string& path, std::string_view data, mod
   });
 }
 
+std::vector<Result<void>> WriteFilesAtomic(const std::string& folder,
+                                           const std::vector<std::pair<std::string, std::string>>& files,
+                                           mode_t mode) {
+  std::vector<Result<void>> out(files.size());
+  std::vector<std::string> temps(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& path = files[i].first;
+    std::string tmpl = (std::filesystem::path(path).parent_path() /
+                        tempName(std::filesystem::path(path).filename().string()))
+                           .string();
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+      out[i] = Fail(SystemError("create temporary file for", path, LastError()));
+      continue;
+    }
+    bool ok = writeAll(fd, files[i].second) && ::fchmod(fd, mode) == 0;
+    auto ec = LastError();
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      ec = LastError();
+    }
+    if (!ok) {
+      ::unlink(tmpl.c_str());
+      out[i] = Fail(SystemError("write", path, ec));
+      continue;
+    }
+    temps[i] = std::move(tmpl);
+  }
+  // One flush for all: the temporary files are on disk before any of them replaces its target.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = dir >= 0 && ::syncfs(dir) == 0;
+  auto syncError = LastError();
+  if (dir >= 0) ::close(dir);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (temps[i].empty()) continue;
+    if (!synced) {
+      ::unlink(temps[i].c_str());
+      out[i] = Fail(SystemError("sync", files[i].first, syncError));
+      continue;
+    }
+    if (::rename(temps[i].c_str(), files[i].first.c_str()) != 0) {
+      out[i] = Fail(SystemError("rename", files[i].first, LastError()));
+      ::unlink(temps[i].c_str());
+    }
+  }
+  return out;
+}
+
 Result<void> WriteFileThroughLink(const std::string& path, std::string_view data, mode_t mode) {
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/error.h"
 
@@ -35,6 +37,14 @@ inline Result<std::string> ReadFile(const std::string& path) {
 // disk, sets `mode`, then renames it over the target. On any failure the previous file is untouched
 // and the temporary file is removed. The parent folder must exist.
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode = 0644);
+
+// WriteFileAtomic for many files of one folder at once: every temporary file is written, then one
+// flush of the file system (syncfs) makes them all durable, then each is renamed over its target.
+// The same guarantee as one WriteFileAtomic per file at a fraction of the flushes. Answers one
+// result per file, in order; a failed file leaves its target untouched.
+std::vector<Result<void>> WriteFilesAtomic(const std::string& folder,
+                                           const std::vector<std::pair<std::string, std::string>>& files,
+                                           mode_t mode = 0644);
 
 // WriteFileAtomic for a file the user may have replaced by a symbolic link (to keep it in another
 // folder): the link is kept and its final target is replaced, the way editors write through links.

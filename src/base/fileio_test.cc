@@ -43,6 +43,26 @@ TEST_F(FileIOTest, FailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
+// Many files with one flush: each lands whole, one that cannot be written fails alone and leaves no
+// temporary file.
+TEST_F(FileIOTest, WriteFilesReplacesEachAndFailsOnlyTheOneThatCannotBeWritten) {
+  ASSERT_TRUE(WriteFileAtomic((dir_ / "b.xml").string(), "old b"));
+  fs::create_directories(dir_ / "sub" / "x");  // a folder in the way of one rename
+  auto results = WriteFilesAtomic(dir_.string(), {{(dir_ / "a.xml").string(), "new a"},
+                                                  {(dir_ / "sub").string(), "never"},
+                                                  {(dir_ / "b.xml").string(), "new b"},
+                                                  {(dir_ / "missing" / "c.xml").string(), "never"}});
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_TRUE(results[0]);
+  EXPECT_FALSE(results[1]);
+  EXPECT_TRUE(results[2]);
+  EXPECT_FALSE(results[3]);
+  EXPECT_EQ(*ReadFile((dir_ / "a.xml").string()), "new a");
+  EXPECT_EQ(*ReadFile((dir_ / "b.xml").string()), "new b");
+  EXPECT_TRUE(fs::is_directory(dir_ / "sub"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // a, b, sub
+}
+
 TEST_F(FileIOTest, ReadingAMissingFileIsNotFound) {
   auto r = ReadFile((dir_ / "nope").string());
   ASSERT_FALSE(r);

@@ -88,7 +88,7 @@ void Command::init() {
   app_->set_help_flag("");
   app_->allow_extras();
   app_->require_subcommand(0, 1);
-  flags_.push_back({"help", "h", "help for " + name_});
+  flags_.push_back({"help", "h", "help for " + name_, ""});
   app_->add_flag("-h,--help", help_);
 }
 
@@ -117,7 +117,29 @@ void Command::BoolVar(bool* target, std::string_view longName, std::string_view 
   }
   if (!alias.empty()) AliasShort(alias, name);
   app_->add_flag(optionNames, *target, std::string(usage));
-  flags_.push_back({name, oneLetter, std::string(usage)});
+  flags_.push_back({name, oneLetter, std::string(usage), ""});
+}
+
+void Command::StringVar(std::string* target, std::string_view longName, std::string_view valueName,
+                        std::string_view usage) {
+  std::string name(stripDashes(longName));
+  app_->add_option("--" + name, *target, std::string(usage));
+  flags_.push_back({name, "", std::string(usage), std::string(valueName)});
+}
+
+void Command::StringsVar(std::vector<std::string>* target, std::string_view longName,
+                         std::string_view valueName, std::string_view usage) {
+  std::string name(stripDashes(longName));
+  app_->add_option("--" + name, *target, std::string(usage))
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  flags_.push_back({name, "", std::string(usage), std::string(valueName)});
+}
+
+void Command::FileArgs(std::vector<std::string>* target, std::string_view hint, std::size_t count) {
+  files_ = target;
+  fileCount_ = count;
+  argsHint_ = std::string(hint);
 }
 
 void Command::AliasShort(std::string_view alias, std::string_view longName) {
@@ -199,6 +221,7 @@ std::string Command::Help() const {
   for (const Flag& f : Flags()) {
     std::string names =
         f.shortName.empty() ? "      --" + f.longName : "  -" + f.shortName + ", --" + f.longName;
+    if (!f.valueName.empty()) names += " " + f.valueName;
     width = std::max(width, names.size());
     lines.emplace_back(std::move(names), f.usage);
   }
@@ -293,18 +316,37 @@ Result<void> Command::ExecuteArgs(const std::vector<std::string>& args) {
   }
   Command& cmd = *chain.back();
   if (cmd.isHelpCommand_) return cmd.runHelpCommand(cmd.app_->remaining());
-  // Words after "--" are arguments, never options or command names, and no command takes
-  // arguments: "-- prepare-data" is refused rather than taken for a start of the window.
-  if (auto dashes = std::ranges::find(args, "--"); dashes != args.end() && dashes + 1 != args.end()) {
+  // Words after "--" are arguments, never options or command names, and only a command that takes
+  // files takes arguments: "-- prepare-data" is refused rather than taken for a start of the window.
+  if (auto dashes = std::ranges::find(args, "--");
+      cmd.files_ == nullptr && dashes != args.end() && dashes + 1 != args.end()) {
     return cmd.fail(Error(unknownCommand(*(dashes + 1), cmd.CommandPath())), !cmd.children_.empty());
   }
 
+  // A command that takes files gets the words left over, those after "--" included.
+  std::vector<std::string> fileWords;
+  if (cmd.files_ != nullptr) {
+    // The parser drops "--" itself; the words after it in `args` may start with a dash.
+    auto dashes = std::ranges::find(args, "--");
+    const std::vector<std::string> afterDashes(dashes == args.end() ? args.end() : dashes + 1, args.end());
+    for (Command* c : chain) {
+      for (const std::string& arg : c->app_->remaining()) {
+        if (arg == "--") continue;
+        if (arg.starts_with('-') && arg.size() > 1 &&
+            std::ranges::find(afterDashes, arg) == afterDashes.end())
+          return c->fail(Error(unknownFlag(arg)), false);
+        fileWords.push_back(arg);
+      }
+    }
+  }
   for (Command* c : chain) {
+    if (cmd.files_ != nullptr) break;
     for (const std::string& arg : c->app_->remaining()) {
       if (arg.starts_with('-') && arg != "--") return c->fail(Error(unknownFlag(arg)), false);
     }
   }
   for (Command* c : chain) {
+    if (cmd.files_ != nullptr) break;
     for (const std::string& arg : c->app_->remaining()) {
       if (arg == "--") continue;
       return c->fail(Error(unknownCommand(arg, c->CommandPath())), !c->children_.empty());
@@ -313,6 +355,14 @@ Result<void> Command::ExecuteArgs(const std::vector<std::string>& args) {
   if (!cmd.run_ || std::ranges::any_of(chain, [](const Command* c) { return c->help_; })) {
     Out() << cmd.Help();
     return {};
+  }
+  if (cmd.files_ != nullptr) {
+    if (fileWords.size() != cmd.fileCount_) {
+      return cmd.fail(Error(fmt::format("{} takes {} file name{}, got {}", cmd.CommandPath(), cmd.fileCount_,
+                                        cmd.fileCount_ == 1 ? "" : "s", fileWords.size())),
+                      true);
+    }
+    *cmd.files_ = std::move(fileWords);
   }
   if (auto result = cmd.run_(cmd); !result) return fail(result.error(), false);
   return {};

@@ -39,6 +39,17 @@ class Command {
   // longer one, and `alias`, become multi-letter short aliases (AliasShort).
   void BoolVar(bool* target, std::string_view longName, std::string_view shortName, std::string_view alias,
                bool defaultValue, std::string_view usage);
+  // Registers --`longName` VALUE: a single value (`target`) or, with StringsVar, one value each time
+  // the option is given. `valueName` names the value in the help ("FIELD=COLUMN").
+  void StringVar(std::string* target, std::string_view longName, std::string_view valueName,
+                 std::string_view usage);
+  void StringsVar(std::vector<std::string>* target, std::string_view longName, std::string_view valueName,
+                  std::string_view usage);
+  // The command takes file names as its arguments (`hint` in the usage line: " FILE"), exactly
+  // `count` of them; shells complete file names there.
+  void FileArgs(std::vector<std::string>* target, std::string_view hint, std::size_t count);
+  bool TakesFiles() const { return files_ != nullptr; }
+
   // Records "-alias" as another spelling of --`longName`. Ignored when either is blank.
   void AliasShort(std::string_view alias, std::string_view longName);
   // Rewrites recorded aliases ("-ab", "-ab=v") into long options; other arguments stay.
@@ -59,6 +70,7 @@ class Command {
     std::string longName;   // without dashes
     std::string shortName;  // one letter or empty
     std::string usage;
+    std::string valueName;  // empty for a yes/no flag
   };
 
   const std::string& Name() const { return name_; }
@@ -89,6 +101,8 @@ class Command {
   std::string argsHint_;  // shown after the command path in the usage line
   RunFunc run_;
   std::vector<Flag> flags_;
+  std::vector<std::string>* files_ = nullptr;
+  std::size_t fileCount_ = 0;
   std::vector<std::unique_ptr<Command>> children_;
   std::map<std::string, std::string> multiShort_;  // "-ab" -> "long-name"
   bool help_ = false;

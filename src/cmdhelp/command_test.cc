@@ -80,6 +80,50 @@ TEST(CommandTest, ExecuteParsesExactlyTheGivenArguments) {
   EXPECT_EQ(err.str(), "");
 }
 
+TEST(CommandTest, ValueOptionsAndFileArgumentsReachTheCommand) {
+  Command root("tool", "A tool");
+  std::ostringstream out, err;
+  root.SetOutput(out, err);
+  std::vector<std::string> files, maps;
+  std::string names;
+  Command& imp = root.AddCommand("import", "Import", [](Command&) -> Result<void> { return {}; });
+  imp.FileArgs(&files, " FILE", 1);
+  imp.StringsVar(&maps, "map", "F=C", "map a field");
+  imp.StringVar(&names, "names", "LANG", "names language");
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    std::vector<std::string> files, maps;
+    std::string names;
+  };
+  const Case cases[] = {
+      {{"import", "a.csv"}, true, {"a.csv"}, {}, ""},
+      {{"import", "--map", "kcal=2", "a.csv", "--map", "name_en=Name x", "--names", "de"},
+       true,
+       {"a.csv"},
+       {"kcal=2", "name_en=Name x"},
+       "de"},
+      {{"import", "--", "-odd.csv"}, true, {"-odd.csv"}, {}, ""},
+      {{"import"}, false, {}, {}, ""},
+      {{"import", "a.csv", "b.csv"}, false, {}, {}, ""},
+      {{"import", "--colour", "a.csv"}, false, {}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    files.clear();
+    maps.clear();
+    names.clear();
+    auto result = root.ExecuteArgs(c.args);
+    EXPECT_EQ(result.has_value(), c.ok) << err.str();
+    if (!c.ok) continue;
+    EXPECT_EQ(files, c.files);
+    EXPECT_EQ(maps, c.maps);
+    EXPECT_EQ(names, c.names);
+  }
+  EXPECT_THAT(imp.Help(), ::testing::HasSubstr("      --map F=C      map a field\n"));
+  EXPECT_THAT(imp.Help(), ::testing::HasSubstr("  tool import FILE [flags]\n"));
+}
+
 TEST(CommandTest, RunErrorsAreWrittenOnceAndReturned) {
   Command root("tool", "A tool");
   std::ostringstream out, err;

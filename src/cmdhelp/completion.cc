@@ -16,10 +16,14 @@ struct Candidate {
 struct Place {
   std::string path;  // "" for the root, "completion bash" further down
   std::vector<Candidate> candidates;
+  bool files = false;  // the command takes file names: words after it are files, not commands
 };
 
+// The places that take files, as one shell pattern ('import-foods'|'other'), or "" when none.
+std::string filePlaces(const std::vector<Place>& places, const std::string& separator);
+
 void collect(const Command& cmd, const std::string& path, std::vector<Place>& places) {
-  Place place{path, {}};
+  Place place{path, {}, cmd.TakesFiles()};
   for (const Command* sub : cmd.Commands()) place.candidates.push_back({sub->Name(), sub->Short()});
   for (const Command::Flag& f : cmd.Flags()) {
     place.candidates.push_back({"--" + f.longName, f.usage});
@@ -50,24 +54,38 @@ std::string singleQuoted(std::string_view s) {
   return out + "'";
 }
 
+std::string filePlaces(const std::vector<Place>& places, const std::string& separator) {
+  std::string out;
+  for (const Place& p : places) {
+    if (p.files) out += (out.empty() ? "" : separator) + singleQuoted(p.path);
+  }
+  return out;
+}
+
 std::string bashScript(const std::string& name, const std::string& fn, const std::vector<Place>& places) {
   std::string out = fmt::format(
       "# bash completion for {0}\n"
       "{1}() {{\n"
-      "    local cur=\"${{COMP_WORDS[COMP_CWORD]}}\" path=\"\" word i words=\"\"\n"
+      "    local cur=\"${{COMP_WORDS[COMP_CWORD]}}\" path=\"\" word i words=\"\" files=\"\"\n"
       "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
       "        word=\"${{COMP_WORDS[i]}}\"\n"
       "        [[ $word == -* ]] || path=\"${{path:+$path }}$word\"\n"
+      "{2}"
       "    done\n"
       "    case \"$path\" in\n",
-      name, fn);
+      name, fn,
+      filePlaces(places, "|").empty()
+          ? std::string()
+          : fmt::format("        case \"$path\" in {}) break ;; esac\n", filePlaces(places, "|")));
   for (const Place& p : places) {
     std::string words;
     for (const Candidate& c : p.candidates) words += (words.empty() ? "" : " ") + c.word;
-    out += fmt::format("        {}) words={} ;;\n", singleQuoted(p.path), singleQuoted(words));
+    out += fmt::format("        {}) words={}{} ;;\n", singleQuoted(p.path), singleQuoted(words),
+                       p.files ? "; [[ $cur == -* ]] || files=1" : "");
   }
   out += fmt::format(
       "    esac\n"
+      "    if [[ -n $files ]]; then COMPREPLY=($(compgen -f -- \"$cur\")); return; fi\n"
       "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
       "}}\n"
       "complete -F {} {}\n",
@@ -84,9 +102,14 @@ std::string zshScript(const std::string& name, const std::string& fn, const std:
       "    local w\n"
       "    for w in \"${{(@)words[2,CURRENT-1]}}\"; do\n"
       "        [[ $w == -* ]] || path_words+=(\"$w\")\n"
+      "{2}"
       "    done\n"
       "    case \"${{(j: :)path_words}}\" in\n",
-      name, fn);
+      name, fn,
+      filePlaces(places, "|").empty()
+          ? std::string()
+          : fmt::format("        case \"${{(j: :)path_words}}\" in {}) break ;; esac\n",
+                        filePlaces(places, "|")));
   for (const Place& p : places) {
     out += fmt::format("        {}) candidates=(", singleQuoted(p.path));
     std::string sep;
@@ -96,7 +119,7 @@ std::string zshScript(const std::string& name, const std::string& fn, const std:
       out += sep + singleQuoted(c.word + ":" + description);
       sep = " ";
     }
-    out += ") ;;\n";
+    out += p.files ? "); _files ;;\n" : ") ;;\n";
   }
   out += fmt::format(
       "    esac\n"
@@ -116,13 +139,18 @@ std::string fishScript(const std::string& name, const std::string& fn, const std
       "    set -l path\n"
       "    for w in $words\n"
       "        string match -q -- '-*' $w; or set -a path $w\n"
+      "{2}"
       "    end\n"
       "    test \"$path\" = \"$argv[1]\"\n"
       "end\n"
       "complete -c {0} -f\n",
-      name, fn);
+      name, fn,
+      filePlaces(places, " ").empty()
+          ? std::string()
+          : fmt::format("        contains -- \"$path\" {}; and break\n", filePlaces(places, " ")));
   for (const Place& p : places) {
     std::string when = singleQuoted(fn + "_at " + singleQuoted(p.path));
+    if (p.files) out += fmt::format("complete -c {} -n {} -F\n", name, when);
     for (const Candidate& c : p.candidates) {
       std::string what;
       if (c.word.starts_with("--"))

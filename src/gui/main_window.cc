@@ -40,16 +40,37 @@ void MainWindow::RunOnUIThread(std::function<void()> job) {
   if (view_ != nullptr) view_->Dispatch(std::move(job));
 }
 
+void* MainWindow::dialogParentWindow() {
+  std::lock_guard lock(mu_);
+  return hostWindow_ != nullptr ? hostWindow_ : (view_ != nullptr ? view_->Window() : nullptr);
+}
+
 Result<std::string> MainWindow::SaveFileDialog(const std::string& title, const std::string& proposedName) {
+  return SaveFileDialogFiltered(title, proposedName, {"Text files", {"*.txt"}});
+}
+
+Result<std::string> MainWindow::SaveFileDialogFiltered(const std::string& title,
+                                                       const std::string& proposedName,
+                                                       const app::FileFilter& filter) {
   // Runs on a call's own thread: the dialog opens on the UI thread over the main window, and this call
   // waits for its answer (a dropped job, after the window has gone, answers with an error).
   auto parent = [this]() -> GtkWindow* {
-    std::lock_guard lock(mu_);
-    void* window = hostWindow_ != nullptr ? hostWindow_ : (view_ != nullptr ? view_->Window() : nullptr);
+    void* window = dialogParentWindow();
     return window != nullptr && GTK_IS_WINDOW(window) ? GTK_WINDOW(window) : nullptr;
   };
   return splash::SaveFileDialogFromWorker(
-      [this](std::function<void()> job) { RunOnUIThread(std::move(job)); }, parent, title, proposedName);
+      [this](std::function<void()> job) { RunOnUIThread(std::move(job)); }, parent, title, proposedName,
+      filter);
+}
+
+Result<std::string> MainWindow::OpenFileDialog(const std::string& title, const app::FileFilter& filter) {
+  auto parent = [this]() -> GtkWindow* {
+    void* window = dialogParentWindow();
+    return window != nullptr && GTK_IS_WINDOW(window) ? GTK_WINDOW(window) : nullptr;
+  };
+  return splash::FileDialogFromWorker(
+      [this](std::function<void()> job) { RunOnUIThread(std::move(job)); }, parent,
+      [title, filter](GtkWindow* p) { return splash::RunOpenFileDialog(p, title, filter); });
 }
 
 void MainWindow::AnswerClose(CloseAnswer answer) {

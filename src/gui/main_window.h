@@ -24,12 +24,17 @@ class MainWindow final : public app::WindowHost {
 
   void RunOnUIThread(std::function<void()> job) override;
   Result<std::string> SaveFileDialog(const std::string& title, const std::string& proposedName) override;
+  Result<std::string> SaveFileDialogFiltered(const std::string& title, const std::string& proposedName,
+                                             const app::FileFilter& filter) override;
+  Result<std::string> OpenFileDialog(const std::string& title, const app::FileFilter& filter) override;
   // The reveal: shows the main window and closes the splash screen. Only the first call acts.
   void StartReveal() override;
   // Passes the page's answer to the close guard on the UI thread.
   void AnswerClose(CloseAnswer answer) override;
 
  private:
+  // The window a dialog opens over (a GtkWindow), or null.
+  void* dialogParentWindow();
   void revealOnUIThread();
 
   std::once_flag revealOnce_;

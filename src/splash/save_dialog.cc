@@ -22,25 +22,23 @@ std::string FitFileName(const std::string& name, size_t maxBytes) {
   return name.substr(0, std::min(cut, keepFrom)) + ending;
 }
 
-Result<std::string> RunSaveFileDialog(GtkWindow* parent, const std::string& title,
-                                      const std::string& proposedName) {
-  GtkWidget* dialog =
-      gtk_file_chooser_dialog_new(title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-                                  GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  gtk_file_chooser_set_local_only(chooser, TRUE);
-  gtk_file_chooser_set_current_name(chooser, FitFileName(proposedName).c_str());
+namespace {
 
-  GtkFileFilter* text = gtk_file_filter_new();
-  gtk_file_filter_set_name(text, "Text files");
-  gtk_file_filter_add_pattern(text, "*.txt");
-  gtk_file_chooser_add_filter(chooser, text);
+// Adds `filter` and "All files" to the chooser, `filter` chosen.
+void addFilters(GtkFileChooser* chooser, const app::FileFilter& filter) {
+  GtkFileFilter* own = gtk_file_filter_new();
+  gtk_file_filter_set_name(own, filter.name.c_str());
+  for (const auto& p : filter.patterns) gtk_file_filter_add_pattern(own, p.c_str());
+  gtk_file_chooser_add_filter(chooser, own);
   GtkFileFilter* all = gtk_file_filter_new();
   gtk_file_filter_set_name(all, "All files");
   gtk_file_filter_add_pattern(all, "*");
   gtk_file_chooser_add_filter(chooser, all);
+}
 
+// Runs the dialog and answers the chosen file, or CancelledError().
+Result<std::string> runChooser(GtkWidget* dialog) {
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   char* chosen = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(chooser) : nullptr;
   gtk_widget_destroy(dialog);
@@ -50,16 +48,51 @@ Result<std::string> RunSaveFileDialog(GtkWindow* parent, const std::string& titl
   return path;
 }
 
+}  // namespace
+
+Result<std::string> RunOpenFileDialog(GtkWindow* parent, const std::string& title,
+                                      const app::FileFilter& filter) {
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                  GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  addFilters(chooser, filter);
+  return runChooser(dialog);
+}
+
+Result<std::string> RunSaveFileDialog(GtkWindow* parent, const std::string& title,
+                                      const std::string& proposedName, const app::FileFilter& filter) {
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                  GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_file_chooser_set_current_name(chooser, FitFileName(proposedName).c_str());
+
+  addFilters(chooser, filter);
+  return runChooser(dialog);
+}
+
 Result<std::string> SaveFileDialogFromWorker(const std::function<void(std::function<void()>)>& runOnUI,
                                              std::function<GtkWindow*()> parent, const std::string& title,
-                                             const std::string& proposedName) {
+                                             const std::string& proposedName, const app::FileFilter& filter) {
+  return FileDialogFromWorker(runOnUI, std::move(parent), [title, proposedName, filter](GtkWindow* p) {
+    return RunSaveFileDialog(p, title, proposedName, filter);
+  });
+}
+
+Result<std::string> FileDialogFromWorker(const std::function<void(std::function<void()>)>& runOnUI,
+                                         std::function<GtkWindow*()> parent,
+                                         std::function<Result<std::string>(GtkWindow*)> run) {
   using Answer = Result<std::string>;
   auto slot = std::make_shared<app::OneSlot<Answer>>();
   // Answers when the last copy of the job goes away; after the dialog ran its answer is already in.
   std::shared_ptr<void> dropped(
-      nullptr, [slot](void*) { slot->Put(Fail("the window was closed before the save dialog could open")); });
-  runOnUI([slot, dropped, parent = std::move(parent), title, proposedName] {
-    slot->Put(RunSaveFileDialog(parent ? parent() : nullptr, title, proposedName));
+      nullptr, [slot](void*) { slot->Put(Fail("the window was closed before the file dialog could open")); });
+  runOnUI([slot, dropped, parent = std::move(parent), run = std::move(run)] {
+    slot->Put(run(parent ? parent() : nullptr));
   });
   dropped.reset();
   return slot->Take();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "app/binding.h"
 #include "base/error.h"
 
 namespace corvane::splash {
@@ -22,13 +23,25 @@ std::string FitFileName(const std::string& name, size_t maxBytes = kMaxFileNameB
 // (*.txt) and "All files", asks before replacing a file, and leaves the process's working folder alone. UI
 // thread only.
 Result<std::string> RunSaveFileDialog(GtkWindow* parent, const std::string& title,
-                                      const std::string& proposedName);
+                                      const std::string& proposedName,
+                                      const app::FileFilter& filter = {"Text files", {"*.txt"}});
+
+// The open dialog: an existing local file, with `filter` and "All files"; CancelledError() when the
+// user cancelled. UI thread only.
+Result<std::string> RunOpenFileDialog(GtkWindow* parent, const std::string& title,
+                                      const app::FileFilter& filter);
 
 // The same from any other thread: hands the dialog to the UI thread through `runOnUI` and waits for its
 // answer through a one-slot queue. When the job is dropped without running (the window is gone) the
 // answer is an error instead of a wait forever. `parent` is read on the UI thread.
 Result<std::string> SaveFileDialogFromWorker(const std::function<void(std::function<void()>)>& runOnUI,
                                              std::function<GtkWindow*()> parent, const std::string& title,
-                                             const std::string& proposedName);
+                                             const std::string& proposedName,
+                                             const app::FileFilter& filter = {"Text files", {"*.txt"}});
+
+// Any dialog the same way: `run` shows it on the UI thread (given the parent) and answers.
+Result<std::string> FileDialogFromWorker(const std::function<void(std::function<void()>)>& runOnUI,
+                                         std::function<GtkWindow*()> parent,
+                                         std::function<Result<std::string>(GtkWindow*)> run);
 
 }  // namespace corvane::splash

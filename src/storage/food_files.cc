@@ -195,14 +195,28 @@ std::string FoodContentHash(const FoodItem& food, const nations::Catalog& nation
   return ContentHash(FoodFileContent(food, nations));
 }
 
+namespace {
+
+// What every save checks before writing: an id that can name a file and a name. Gives the file's
+// content and its name in `dir`.
+Result<std::pair<std::string, std::string>> foodFileToWrite(const FoodItem& food, const std::string& language,
+                                                            const nations::Catalog& nations) {
+  const std::string id = text::TrimSpace(food.Id);
+  if (id.empty()) return Fail("food id required");
+  if (auto ok = CheckFoodID(id); !ok) return Fail(ok.error());
+  if (!models::HasDisplayName(food)) return Fail("food display name required");
+  return std::pair{FoodFileContent(food, nations),
+                   FoodFileBaseName(models::LocalizedName(food, language), id)};
+}
+
+}  // namespace
+
 Result<void> SaveFoodItemToDir(const std::string& dir, const FoodItem& food, const std::string& language,
                                const nations::Catalog& nations, const std::string& expected) {
   const std::string id = text::TrimSpace(food.Id);
-  if (id.empty()) return Fail("food id required");
-  if (auto ok = CheckFoodID(id); !ok) return ok;
-  if (!models::HasDisplayName(food)) return Fail("food display name required");
-  const std::string content = FoodFileContent(food, nations);
-  const std::string base = FoodFileBaseName(models::LocalizedName(food, language), id);
+  auto toWrite = foodFileToWrite(food, language, nations);
+  if (!toWrite) return Fail(toWrite.error());
+  const auto& [content, base] = *toWrite;
   const fs::path target = fs::path(dir) / base;
   // The new file is in place before any older file of the id goes, so a failed write loses nothing.
   const std::string opened = expected.empty() ? std::string() : currentFoodFile(dir, id, nations);
@@ -215,6 +229,73 @@ Result<void> SaveFoodItemToDir(const std::string& dir, const FoodItem& food, con
   if (auto w = WriteFileChecked(target.string(), content, opened, expected, identify); !w) return w;
   (void)removeFoodFiles(dir, id, base, nations,
                         RemovePermanently);  // a listing failure here leaves only stale duplicates
+  return {};
+}
+
+Result<FoodFilesBatch> FoodFilesBatch::Open(const std::string& dir, const nations::Catalog& nations) {
+  FoodFilesBatch batch(dir, nations);
+  auto visited =
+      foodCache().Visit(dir, parserWith(nations), [&](const ListedFile& file, const FoodItem* food) {
+        std::string held = food ? text::TrimSpace(food->Id) : std::string();
+        if (held.empty()) held = FoodIDFromFileName(file.name);
+        if (!held.empty()) batch.files_[held].push_back(file.name);
+      });
+  if (!visited) return Fail(visited.error());
+  return batch;
+}
+
+Result<void> FoodFilesBatch::Save(const FoodItem& food, const std::string& language) {
+  return std::move(SaveAll({&food}, language).front());
+}
+
+std::vector<Result<void>> FoodFilesBatch::SaveAll(const std::vector<const FoodItem*>& foods,
+                                                  const std::string& language) {
+  std::vector<Result<void>> out(foods.size());
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::size_t> written;  // index in `foods` of each entry of `files`
+  for (std::size_t i = 0; i < foods.size(); ++i) {
+    auto toWrite = foodFileToWrite(*foods[i], language, *nations_);
+    if (!toWrite) {
+      out[i] = Fail(toWrite.error());
+      continue;
+    }
+    auto& [content, base] = *toWrite;
+    const std::string target = (fs::path(dir_) / base).string();
+    if (auto size = CheckDataFileSize(target, content); !size) {
+      out[i] = Fail(size.error());
+      continue;
+    }
+    files.emplace_back(target, std::move(content));
+    written.push_back(i);
+  }
+  auto results = WriteFilesAtomic(dir_, files);
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    const std::size_t i = written[k];
+    if (!results[k]) {
+      out[i] = Fail(results[k].error());
+      continue;
+    }
+    // The new file is in place before any older file of the id goes, as in SaveFoodItemToDir.
+    const std::string base = fs::path(files[k].first).filename().string();
+    auto& names = files_[text::TrimSpace(foods[i]->Id)];
+    for (const auto& name : names) {
+      if (name != base) (void)RemovePermanently((fs::path(dir_) / name).string());
+    }
+    names.assign(1, base);
+  }
+  return out;
+}
+
+Result<void> FoodFilesBatch::Remove(const std::string& id) {
+  auto it = files_.find(text::TrimSpace(id));
+  if (it == files_.end()) return {};
+  std::optional<Error> failed;
+  for (const auto& name : it->second) {
+    auto removed = RemovePermanently((fs::path(dir_) / name).string());
+    if (!removed && !removed.error().IsNotFound() && !failed) failed = removed.error();
+  }
+  files_.erase(it);
+  if (failed) return Fail(*failed);
   return {};
 }
 

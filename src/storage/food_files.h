@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
@@ -61,5 +62,29 @@ Result<void> SaveFoodItemToDir(const std::string& dir, const models::FoodItem& f
 Result<void> DeleteFoodFileInDir(const std::string& dir, const std::string& id,
                                  const nations::Catalog& nations,
                                  const FileRemover& remove = RemovePermanently);
+
+// Many saves and removals in one foods folder with one look at it: the files of each id are listed
+// once when the batch opens and followed as it writes, so a save of 10,000 foods does not list the
+// folder 10,000 times. Each save writes what SaveFoodItemToDir writes (same content, file name,
+// checks and atomic replace, no editor's check) and removes the id's other files. Callers hold the
+// store lock around each use (Store::WithFoodsFolder); files another program adds meanwhile are not
+// seen, which at worst leaves a stale duplicate that loading already resolves (newest file wins).
+class FoodFilesBatch {
+ public:
+  static Result<FoodFilesBatch> Open(const std::string& dir, const nations::Catalog& nations);
+  Result<void> Save(const models::FoodItem& food, const std::string& language);
+  // Saves each food as Save does, with one flush to disk for all (WriteFilesAtomic): one result per food.
+  std::vector<Result<void>> SaveAll(const std::vector<const models::FoodItem*>& foods,
+                                    const std::string& language);
+  // Removes every file of `id` (permanently).
+  Result<void> Remove(const std::string& id);
+
+ private:
+  FoodFilesBatch(std::string dir, const nations::Catalog& nations)
+      : dir_(std::move(dir)), nations_(&nations) {}
+  std::string dir_;
+  const nations::Catalog* nations_;
+  std::unordered_map<std::string, std::vector<std::string>> files_;  // id -> file names in dir_
+};
 
 }  // namespace corvane::storage

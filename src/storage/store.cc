@@ -64,6 +64,14 @@ class xmlStore final : public Store {
     if (!dir) return Fail(dir.error());
     return SaveMenuToDir(*dir, menu, nations_, openedName);
   }
+  Result<void> WithFoodsFolder(
+      const std::function<Result<void>(const std::string& dir, const nations::Catalog& nations)>& job)
+      override {
+    std::lock_guard lock(StoreLock());
+    auto dir = preparedDir(folders_.foods);
+    if (!dir) return Fail(dir.error());
+    return job(*dir, nations_);
+  }
   Result<std::string> UniqueMenuName(const std::string& wanted) override {
     std::lock_guard lock(StoreLock());
     auto dir = preparedDir(folders_.menus);

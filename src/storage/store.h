@@ -67,6 +67,10 @@ class Store {
   // Writes the menu (pruning its snapshot in place). A menu carrying a FileHash is checked as foods
   // are, against the file of `openedName` (its own name when empty).
   virtual Result<void> SaveMenu(models::Menu& menu, const std::string& openedName = {}) = 0;
+  // Runs `job` on the prepared foods folder under the store lock, for work on many food files at once
+  // (storage::FoodFilesBatch); the job answers what the call answers.
+  virtual Result<void> WithFoodsFolder(
+      const std::function<Result<void>(const std::string& dir, const nations::Catalog& nations)>& job) = 0;
   // A menu name not yet taken, made from `wanted`.
   virtual Result<std::string> UniqueMenuName(const std::string& wanted) = 0;
   // Looks at the foods folder, or at both folders (a listing and a stat of each file, reading only

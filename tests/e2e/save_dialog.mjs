@@ -4,19 +4,19 @@ import { sleep } from './harness.mjs';
 
 const dialogTitle = 'Save menu export';
 
-// The X window id of the save dialog, once it is shown.
-export async function waitForDialog(limitMs = 15000) {
+// The X window id of the save dialog (or another file dialog, by its title), once it is shown.
+export async function waitForDialog(limitMs = 15000, title = dialogTitle) {
   const until = Date.now() + limitMs;
   while (Date.now() < until) {
     try {
-      return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${dialogTitle}$`], { encoding: 'utf8' })
+      return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' })
         .trim()
         .split('\n')[0];
     } catch {
       await sleep(100);
     }
   }
-  throw new Error('the save dialog never appeared');
+  throw new Error(`the dialog "${title}" never appeared`);
 }
 
 // Focuses the dialog and presses keys in it, as a user at the keyboard.

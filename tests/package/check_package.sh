@@ -41,7 +41,7 @@ echo "$deb"
 step "package fields and contents"
 dpkg-deb --field "$deb" Package Version Architecture Depends Recommends Installed-Size
 depends="$(dpkg-deb --field "$deb" Depends)"
-for dep in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libarchive13; do
+for dep in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libarchive13 libcsv3; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 [ "$(dpkg-deb --field "$deb" Recommends)" = "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji" ] ||

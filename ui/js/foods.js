@@ -93,6 +93,12 @@
     updateFoodButtons();
   }
 
+  // The foods the table shows now (the working-nations filter and any search applied), in its order:
+  // what "Export CSV… > Foods shown" writes.
+  function shownFoods() {
+    return listedFoods.slice();
+  }
+
   function selectedIndex() {
     return listedFoods.findIndex((f) => f.id === state.selectedFoodId);
   }
@@ -400,5 +406,6 @@
     deleteSelectedFood,
     readFoodForm,
     isFoodEditorDirty,
+    shownFoods,
   };
 })();

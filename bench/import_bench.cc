@@ -1,0 +1,153 @@
+// The food table import against saving the same foods one by one through the bridge (as the page's
+// editor does), into an empty catalogue and into one of 10,000 foods, printed side by side; then a
+// dry run over 10^6 rows with the program's peak memory. Run by hand: build/bench/import_bench [rows]
+// (CORVANE_BENCH_ONE_BY_ONE sets how many foods the one-by-one saves time, 1,000 by default).
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app/bridge.h"
+#include "app/data_store.h"
+#include "app/script_api.h"
+#include "apppaths/nations_file.h"
+#include "apppaths/paths.h"
+#include "apppaths/prepare.h"
+#include "base/fileio.h"
+#include "import/food_import.h"
+#include "storage/file_names.h"
+#include "storage/food_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace corvane;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// A table of `rows` foods as a national table would give them (semicolons, decimal commas, kJ).
+void writeTable(const std::string& path, int rows) {
+  std::ofstream out(path, std::ios::binary);
+  out << "Food name;Brand;Energy (kJ);Protein (g);Fat (g);Saturated fat (g);Carbohydrate (g);Sugars (g);"
+         "Fibre (g);Sodium (mg)\n";
+  for (int i = 0; i < rows; ++i) {
+    out << "Imported food " << i << ";" << (i % 3 ? "Brand " + std::to_string(i % 40) : "") << ";"
+        << 200 + i % 1500 << ";" << i % 30 << ",5;" << i % 20 << ",1;" << i % 9 << ";" << i % 70 << ",2;"
+        << i % 15 << ";" << i % 6 << ",4;" << i % 900 << "\n";
+  }
+}
+
+// A fresh data folder of `existing` foods (written directly, as bench_data does) for the next run.
+std::string freshDataFolder(const std::string& root, const std::string& name, int existing) {
+  const std::string app = (fs::path(root) / name).string();
+  fs::create_directories(app);
+  apppaths::SetAppDirOverride(app);
+  (void)apppaths::PrepareDataDirectories();
+  const std::string foods = *apppaths::FoodsDir();
+  for (const auto& e : fs::directory_iterator(foods)) fs::remove(e.path());
+  for (int i = 0; i < existing; ++i) {
+    models::FoodItem f{.Id = std::to_string(1600000000000 + i),
+                       .NameEN = "Catalogue food " + std::to_string(i),
+                       .Kcal = 100,
+                       .DefaultQuantity = 100};
+    (void)WriteFileAtomic(foods + "/" + storage::FoodFileBaseName(f.NameEN, f.Id),
+                          storage::FoodFileContent(f, apppaths::TheCatalog()));
+  }
+  return app;
+}
+
+// Seconds per row of the import of `table` into the current data folder.
+double importPerRow(const std::string& table, int rows) {
+  auto store = app::OpenDataStore();
+  if (!store) throw std::runtime_error(store.error().message);
+  const std::string batch = (fs::path(*apppaths::DataDir()) / import::kBatchFileName).string();
+  const auto start = Clock::now();
+  auto sum = import::ImportFoods(**store, apppaths::TheCatalog(), table, {}, batch);
+  const double s = seconds(start);
+  if (!sum || static_cast<int>(sum->added) != rows)
+    throw std::runtime_error(sum ? fmt::format("added {} of {}", sum->added, rows) : sum.error().message);
+  return s / rows;
+}
+
+// Seconds per food of `count` save_food calls through the bridge's bound operation.
+double bridgePerRow(int count) {
+  auto bridge = app::Bridge::New(false);
+  if (!bridge) throw std::runtime_error(bridge.error().message);
+  std::map<std::string, app::CallHandler> ops;
+  for (auto& op : app::BoundOperations(**bridge, nullptr)) ops.emplace(op.name, std::move(op.handler));
+  (void)ops.at("get_foods")("[]");
+  const auto start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    const std::string food = fmt::format(
+        R"({{"name_en":"Imported food {}","brand":"{}","kcal":{},"proteins":{}.5,"total_fat":{}.1,)"
+        R"("saturated_fat":{},"total_carbs":{}.2,"sugars":{},"fibers":{}.4,"salt":{},"default_quantity":100}})",
+        i, i % 3 ? "Brand " + std::to_string(i % 40) : "", (200 + i % 1500) / 4.184, i % 30, i % 20, i % 9,
+        i % 70, i % 15, i % 6, (i % 900) * 2.5 / 1000);
+    auto r = ops.at("save_food")("[" + food + ",\"\"]");
+    if (r.status != 0 || r.json.find("ERROR") != std::string::npos) throw std::runtime_error(r.json);
+  }
+  return seconds(start) / count;
+}
+
+long peakKiB() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const char* sample = std::getenv("CORVANE_BENCH_ONE_BY_ONE");
+  const int oneByOne = sample != nullptr && *sample != '\0' ? std::atoi(sample) : 1000;
+  std::string tmpl = (fs::temp_directory_path() / "corvane-import-bench-XXXXXX").string();
+  const std::string root = ::mkdtemp(tmpl.data());
+  try {
+    const std::string table = root + "/table.csv";
+    writeTable(table, rows);
+    std::printf("%d rows (%.1f MiB); save_food timed over %d foods\n\n", rows,
+                static_cast<double>(fs::file_size(table)) / (1 << 20), oneByOne);
+    std::printf("%-12s %18s %26s %8s\n", "catalogue", "import per row", "save_food one by one", "ratio");
+    for (int existing : {0, 10000}) {
+      freshDataFolder(root, fmt::format("import-{}", existing), existing);
+      const double imp = importPerRow(table, rows);
+      freshDataFolder(root, fmt::format("bridge-{}", existing), existing);
+      const double one = bridgePerRow(oneByOne);
+      std::printf("%-12s %15.3f ms %23.3f ms %7.1fx   (import of all %d rows: %.2f s)\n",
+                  existing == 0 ? "empty" : "10,000 foods", imp * 1e3, one * 1e3, one / imp, rows,
+                  imp * rows);
+    }
+    // Streaming: a dry run over a million rows keeps memory bounded by the block, not the file.
+    const long before = peakKiB();
+    const std::string big = root + "/million.csv";
+    writeTable(big, 1000000);
+    freshDataFolder(root, "dry", 0);
+    auto store = app::OpenDataStore();
+    import::ImportOptions dry;
+    dry.dryRun = true;
+    const auto start = Clock::now();
+    auto sum = import::ImportFoods(**store, apppaths::TheCatalog(), big, dry, {});
+    std::printf(
+        "\ndry run of 1,000,000 rows (%.0f MiB): %.2f s, %zu rows read; peak memory %.0f MiB (%.0f MiB "
+        "before)\n",
+        static_cast<double>(fs::file_size(big)) / (1 << 20), seconds(start),
+        sum ? sum->added + sum->updated + sum->skipped : 0, peakKiB() / 1024.0, before / 1024.0);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "import_bench: %s\n", e.what());
+    fs::remove_all(root);
+    return 1;
+  }
+  fs::remove_all(root);
+  return 0;
+}

@@ -1,0 +1,192 @@
+// The bridge's import of a food table (preview, run with progress and cancel, undo) and CSV export.
+#include <algorithm>
+#include <filesystem>
+#include <unordered_map>
+
+#include "app/api_result.h"
+#include "app/bridge.h"
+#include "apppaths/paths.h"
+#include "base/fileio.h"
+#include "base/text.h"
+#include "import/csv_export.h"
+#include "import/food_import.h"
+
+namespace corvane::app {
+
+using nlohmann::json;
+
+// A running import as the page follows it.
+struct ImportRun {
+  import::ImportProgress progress;
+};
+
+namespace {
+
+const FileFilter kTableFilter{"CSV and TSV tables", {"*.csv", "*.CSV", "*.tsv", "*.TSV", "*.txt", "*.TXT"}};
+
+// The import options of a page object; fails with a reason the page shows.
+Result<import::ImportOptions> optionsOf(const json* obj, const std::string& fileLang) {
+  import::ImportOptions o;
+  o.fileLang = fileLang;
+  if (obj == nullptr || !obj->is_object()) return o;
+  if (auto d = obj->find("delimiter"); d != obj->end() && d->is_string() && !d->get<std::string>().empty())
+    o.delimiter = d->get<std::string>()[0];
+  if (auto n = obj->find("names"); n != obj->end() && n->is_string()) o.namesLang = n->get<std::string>();
+  if (auto n = obj->find("nations"); n != obj->end() && n->is_array()) {
+    for (const auto& c : *n) {
+      if (c.is_string()) o.nations.push_back(c.get<std::string>());
+    }
+  }
+  if (auto m = obj->find("map"); m != obj->end() && m->is_array()) {
+    std::vector<import::ColumnMap> map;
+    for (const auto& e : *m) {
+      if (!e.is_object()) continue;
+      import::ColumnMap c;
+      c.field = e.value("field", "");
+      // The page's numbers arrive as doubles; a negative column means "not imported".
+      const json col = e.value("column", json());
+      if (!col.is_number() || !(col.get<double>() >= 0) || col.get<double>() > 1e6) continue;
+      c.column = static_cast<std::size_t>(col.get<double>());
+      const import::ImportField* f = import::FindImportField(c.field);
+      if (f == nullptr) return Fail("unknown field " + c.field);
+      auto unit = import::ParseUnit(e.value("unit", ""));
+      c.unit = unit && std::ranges::find(f->units, *unit) != f->units.end() ? *unit
+               : f->units.empty()                                           ? import::Unit::kNone
+                                                                            : f->units[0];
+      map.push_back(std::move(c));
+    }
+    o.map = std::move(map);
+  }
+  return o;
+}
+
+Result<std::string> batchFilePath() {
+  auto dir = apppaths::DataDir();
+  if (!dir) return Fail(dir.error());
+  return (std::filesystem::path(*dir) / import::kBatchFileName).string();
+}
+
+}  // namespace
+
+json Bridge::ChooseImportFile() {
+  WindowHost* host = window();
+  if (host == nullptr) return APIError(errkey::kNoWindowAvailable);
+  auto chosen = host->OpenFileDialog("Import foods", kTableFilter);
+  if (!chosen) {
+    if (chosen.error().IsCancelled()) return std::string(kResultCancelled);
+    return GenericError(chosen.error().message);
+  }
+  std::lock_guard lock(importMu_);
+  importPath_ = *chosen;
+  return json{{"file", std::filesystem::path(*chosen).filename().string()}};
+}
+
+json Bridge::PreviewImport(const json* options) {
+  std::string path;
+  {
+    std::lock_guard lock(importMu_);
+    path = importPath_;
+  }
+  if (path.empty()) return GenericError("no file chosen");
+  auto opts = optionsOf(options, uiDisplayLang());
+  if (!opts) return GenericError(opts.error().message);
+  auto preview = import::PreviewImport(path, opts->delimiter, opts->namesLang);
+  if (!preview) return GenericError(preview.error().message);
+  opts->dryRun = true;
+  opts->delimiter = preview->delimiter;
+  json out{{"preview", preview->ToJson()}};
+  auto dry = import::ImportFoods(*store_, nations_, path, *opts, {});
+  out["summary"] = dry ? dry->ToJson() : json(nullptr);
+  out["error"] = dry ? "" : dry.error().message;
+  return out;
+}
+
+json Bridge::RunImport(const json* options) {
+  std::string path;
+  auto run = std::make_shared<ImportRun>();
+  {
+    std::lock_guard lock(importMu_);
+    if (importRun_) return GenericError("an import is already running");
+    if (importPath_.empty()) return GenericError("no file chosen");
+    path = importPath_;
+    importRun_ = run;
+  }
+  // Off the window thread (on this call's worker); the page polls get_import_progress meanwhile.
+  auto finish = [this] {
+    std::lock_guard lock(importMu_);
+    importRun_.reset();
+  };
+  auto opts = optionsOf(options, uiDisplayLang());
+  auto batch = batchFilePath();
+  if (!opts || !batch) {
+    finish();
+    return GenericError(!opts ? opts.error().message : batch.error().message);
+  }
+  auto sum = import::ImportFoods(*store_, nations_, path, *opts, *batch, &run->progress);
+  finish();
+  if (!sum) return GenericError(sum.error().message);
+  return sum->ToJson();
+}
+
+json Bridge::GetImportProgress() {
+  std::lock_guard lock(importMu_);
+  if (!importRun_) return json{{"running", false}, {"fraction", 0}, {"rows", 0}};
+  const auto& p = importRun_->progress;
+  const double total = static_cast<double>(p.totalBytes.load());
+  return json{{"running", true},
+              {"fraction", total > 0 ? static_cast<double>(p.bytesRead.load()) / total : 0.0},
+              {"rows", p.rows.load()}};
+}
+
+std::string Bridge::CancelImport() {
+  std::lock_guard lock(importMu_);
+  if (importRun_) importRun_->progress.cancel = true;
+  return std::string(kResultOK);
+}
+
+std::string Bridge::UndoImport() {
+  auto batch = batchFilePath();
+  if (!batch) return GenericError(batch.error().message);
+  {
+    std::lock_guard lock(importMu_);
+    if (importRun_) return GenericError("an import is running");
+  }
+  auto undone = import::UndoLastImport(*store_, *batch, uiDisplayLang());
+  if (!undone) return GenericError(undone.error().message);
+  return std::string(kResultOKPrefix) +
+         json{{"removed", undone->removed}, {"restored", undone->restored}}.dump();
+}
+
+std::string Bridge::ExportFoodsCsv(const json& ids) {
+  std::string csv;
+  {
+    std::lock_guard lock(mu_);
+    if (auto loaded = refreshLocked(storage::Folders::kFoods); !loaded)
+      return GenericError(loaded.error().message);
+    std::vector<models::FoodItem> chosen;
+    if (ids.is_array()) {
+      std::unordered_map<std::string, const models::FoodItem*> byId;
+      for (const auto& f : foods_) byId.emplace(f.Id, &f);
+      for (const auto& id : ids) {
+        if (!id.is_string()) continue;
+        if (auto it = byId.find(id.get<std::string>()); it != byId.end()) chosen.push_back(*it->second);
+      }
+    } else {
+      chosen = foods_;
+    }
+    csv = import::FoodsToCsv(chosen);
+  }
+  // No lock while the dialog is open.
+  WindowHost* host = window();
+  if (host == nullptr) return APIError(errkey::kNoWindowAvailable);
+  auto path = host->SaveFileDialogFiltered("Export foods", "foods.csv", {"CSV tables", {"*.csv", "*.CSV"}});
+  if (!path || text::TrimSpace(*path).empty()) {
+    if (path || path.error().IsCancelled()) return std::string(kResultCancelled);
+    return GenericError(path.error().message);
+  }
+  if (auto written = WriteFileAtomic(*path, csv, 0644); !written)
+    return GenericError(written.error().message);
+  return std::string(kResultOKPrefix) + *path;
+}
+
+}  // namespace corvane::app
