@@ -15,6 +15,7 @@ declare -A seeds=(
   [fuzz_nations]="$root/src/nations/data"
   [fuzz_call_args]="$root/fuzz/seeds/call_args"
   [fuzz_command_line]="$root/fuzz/seeds/command_line"
+  [fuzz_csv_import]="$root/tests/data/import"
 )
 
 # Stack traces with function names and lines, when a symbolizer is installed.
@@ -22,7 +23,7 @@ if command -v llvm-symbolizer >/dev/null 2>&1; then export ASAN_SYMBOLIZER_PATH=
 
 status=0
 mkdir -p "$build/fuzz-crashes"
-for target in fuzz_food_file fuzz_menu_file fuzz_settings fuzz_locale fuzz_nations fuzz_call_args fuzz_command_line; do
+for target in fuzz_food_file fuzz_menu_file fuzz_settings fuzz_locale fuzz_nations fuzz_call_args fuzz_command_line fuzz_csv_import; do
   corpus="$build/fuzz-corpus/$target"
   mkdir -p "$corpus"
   log="$build/fuzz-crashes/$target.log"

@@ -145,6 +145,7 @@ test('an apple saved with 520 kcal is marked with its reason and listed by the f
       "const m = document.querySelector('#foodsTable tbody tr[data-index] .food-check-mark'); return m ? m.getAttribute('aria-label') : null;",
     );
     await driver.findElement(By.id('homeTileFoods')).click();
+    await driver.wait(async () => (await names()).length === 2, 10000, 'the foods view never listed the two foods');
     assert.equal(await mark(), null, 'consistent foods carry no mark');
 
     const editApple = async () => {
@@ -159,22 +160,24 @@ test('an apple saved with 520 kcal is marked with its reason and listed by the f
     assert.equal(await driver.findElement(By.id('foodCheckWarning')).isDisplayed(), false);
     // The warning follows the typing; it does not stop the save.
     await typeInto(driver, 'foodKcal', '520');
-    await driver.wait(async () => (await driver.executeScript("return document.getElementById('foodCheckWarning').textContent")).includes(reason), 3000);
+    await driver.wait(async () => (await driver.executeScript("return document.getElementById('foodCheckWarning').textContent")).includes(reason), 10000, 'the editor never warned of the energy');
     await driver.findElement(By.id('btnOkFood')).click();
     await waitToast(driver, s['toast.foodSaved'], 'success');
-    await driver.wait(async () => (await mark()) === fill(s['check.markLabel'], { reasons: reason }), 5000);
+    await driver.wait(async () => (await mark()) === fill(s['check.markLabel'], { reasons: reason }), 10000, 'the saved apple was never marked');
 
     await driver.findElement(By.id('foodsCheckFilter')).click();
+    await driver.wait(async () => (await names()).length === 1, 10000, 'the filter never narrowed the list');
     assert.deepEqual(await names(), ['Apple']);
 
     // A person checks it: validated, it leaves the list; its editor still tells why, as information.
     await editApple();
     await driver.findElement(By.id('foodValidated')).click();
-    await driver.wait(async () => driver.executeScript("return document.getElementById('foodCheckWarning').classList.contains('is-info')"), 3000);
+    await driver.wait(async () => driver.executeScript("return document.getElementById('foodCheckWarning').classList.contains('is-info')"), 10000, 'the validated food\'s reasons never turned to information');
     await driver.findElement(By.id('btnOkFood')).click();
     await waitToast(driver, s['toast.foodSaved'], 'success');
-    await driver.wait(async () => (await names()).length === 0, 5000);
+    await driver.wait(async () => (await names()).length === 0, 10000, 'the validated apple stayed in the filtered list');
     await driver.findElement(By.id('foodsCheckFilter')).click();
+    await driver.wait(async () => (await names()).length === 2, 10000, 'clearing the filter never listed both foods again');
     assert.deepEqual((await names()).sort(), ['Apple', 'Pear']);
     assert.equal(await mark(), null);
   } finally {
