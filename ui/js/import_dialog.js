@@ -213,34 +213,22 @@
   }
 
   function undoToast(message) {
-    const host = $('toastHost');
-    if (!host) return;
-    const el = document.createElement('div');
-    el.className = 'app-toast app-toast-undo app-toast-success';
-    el.id = 'importToast';
-    el.setAttribute('role', 'status');
-    const text = document.createElement('span');
-    text.className = 'app-toast-text';
-    text.textContent = message;
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.id = 'btnUndoImport';
-    button.className = 'btn btn-sm app-toast-action';
-    button.textContent = P.t('import.undo', 'Undo import');
-    button.addEventListener('click', async () => {
-      el.remove();
-      const result = await P.callForText('undo_import');
-      if (!result) return;
-      let counts = { removed: 0, restored: 0 };
-      try {
-        counts = JSON.parse(result.slice(3));
-      } catch (_) { /* the counts are only for the toast */ }
-      await P.refreshData();
-      P.toast(P.tFormat('import.undone', counts, 'Import undone: {removed} removed, {restored} restored'), 'success');
+    P.actionToast(message, {
+      id: 'importToast',
+      buttonId: 'btnUndoImport',
+      label: P.t('import.undo', 'Undo import'),
+      timeoutMs: UNDO_MS,
+      onAction: async () => {
+        const result = await P.callForText('undo_import');
+        if (!result) return;
+        let counts = { removed: 0, restored: 0 };
+        try {
+          counts = JSON.parse(result.slice(3));
+        } catch (_) { /* the counts are only for the toast */ }
+        await P.refreshData();
+        P.toast(P.tFormat('import.undone', counts, 'Import undone: {removed} removed, {restored} restored'), 'success');
+      },
     });
-    el.append(text, button);
-    host.appendChild(el);
-    setTimeout(() => el.remove(), UNDO_MS);
   }
 
   async function runImport() {

@@ -82,6 +82,32 @@
     setTimeout(() => el.remove(), timeoutMs === undefined ? 3500 : timeoutMs);
   }
 
+  // A success toast with one action button (Undo, Undo import). The toast goes away when the
+  // button is pressed, before onAction runs. opts: label, onAction, timeoutMs, id, buttonId.
+  function actionToast(message, opts) {
+    const host = document.getElementById('toastHost');
+    if (!host) return;
+    const el = document.createElement('div');
+    el.className = 'app-toast app-toast-undo app-toast-success';
+    if (opts.id) el.id = opts.id;
+    el.setAttribute('role', 'status');
+    const text = document.createElement('span');
+    text.className = 'app-toast-text';
+    text.textContent = message;
+    const button = document.createElement('button');
+    button.type = 'button';
+    if (opts.buttonId) button.id = opts.buttonId;
+    button.className = 'btn btn-sm app-toast-action';
+    button.textContent = opts.label;
+    button.addEventListener('click', () => {
+      el.remove();
+      opts.onAction();
+    });
+    el.append(text, button);
+    host.appendChild(el);
+    setTimeout(() => el.remove(), opts.timeoutMs);
+  }
+
   function translateApiError(result) {
     return T.translateApiError(result, t);
   }
@@ -678,6 +704,7 @@
   }
 
   window.CorvanePage = {
+    actionToast,
     state,
     hooks,
     hook,

@@ -11,29 +11,17 @@
   const UNDO_MS = 10000;
 
   function undoToast(message, token, restored) {
-    const host = document.getElementById('toastHost');
-    if (!host) return;
-    const el = document.createElement('div');
-    el.className = 'app-toast app-toast-undo app-toast-success';
-    el.setAttribute('role', 'status');
-    const text = document.createElement('span');
-    text.className = 'app-toast-text';
-    text.textContent = message;
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.className = 'btn btn-sm app-toast-action';
-    button.textContent = P.t('toast.undo', 'Undo');
-    button.addEventListener('click', async () => {
-      el.remove();
-      const name = await P.callForText('undo_delete', token);
-      if (!name) return;
-      const value = name.startsWith('OK:') ? name.slice(3) : name;
-      await P.refreshData();
-      restored(value);
+    P.actionToast(message, {
+      label: P.t('toast.undo', 'Undo'),
+      timeoutMs: UNDO_MS,
+      onAction: async () => {
+        const name = await P.callForText('undo_delete', token);
+        if (!name) return;
+        const value = name.startsWith('OK:') ? name.slice(3) : name;
+        await P.refreshData();
+        restored(value);
+      },
     });
-    el.append(text, button);
-    host.appendChild(el);
-    setTimeout(() => el.remove(), UNDO_MS);
   }
 
   // Deletes one item. opts: trash and permanent (the two operations), arg, name (shown in the
