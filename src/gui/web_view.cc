@@ -155,7 +155,8 @@ namespace {
 
 // Hands the library's print outcome to the caller's function and frees it.
 void onPrinted(int status, const char* message, void* arg) {
-  std::unique_ptr<std::function<void(Result<void>)>> done(static_cast<std::function<void(Result<void>)>*>(arg));
+  std::unique_ptr<std::function<void(Result<void>)>> done(
+      static_cast<std::function<void(Result<void>)>*>(arg));
   if (status == 0) {
     (*done)({});
   } else if (status == 1) {

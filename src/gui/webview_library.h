@@ -33,8 +33,8 @@ struct WebViewApi {
 // The library's file name in the application folder.
 inline constexpr const char* kWebViewLibraryName = "libcorvanewebview.so";
 
-// Loads the library at `path` (absolute) and resolves every function (the print extension when present). The handle stays open for
-// the life of the process.
+// Loads the library at `path` (absolute) and resolves every function, the print extension when
+// present. The handle stays open for the life of the process.
 Result<WebViewApi> LoadWebViewLibraryFrom(const std::string& path);
 
 // The library of the application folder, loaded at the first call; a failure is remembered and

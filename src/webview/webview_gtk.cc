@@ -504,7 +504,8 @@ WEBVIEW_API void webview_return(webview_t handle, const char* seq, int status, c
   g_idle_add_full(G_PRIORITY_HIGH_IDLE, runReturn, work, deleteWork);
 }
 
-WEBVIEW_API void webview_print(webview_t handle, const char* pdf_path, webview_print_done_fn done, void* arg) {
+WEBVIEW_API void webview_print(webview_t handle, const char* pdf_path, webview_print_done_fn done,
+                               void* arg) {
   WebView* w = self(handle);
   if (done == nullptr) return;
   if (w->view == nullptr) {
