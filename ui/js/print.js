@@ -234,9 +234,10 @@
     const area = document.createElement('div');
     area.id = AREA_ID;
     area.className = 'print-area';
-    area.setAttribute('lang', window.CorvaneI18n ? window.CorvaneI18n.locale() : 'en');
-    const dir = document.documentElement.getAttribute('dir');
-    if (dir) area.setAttribute('dir', dir);
+    const locale = window.CorvaneI18n ? window.CorvaneI18n.locale() : 'en';
+    area.setAttribute('lang', locale);
+    // Paper in Arabic reads right to left, whatever the screen does.
+    area.setAttribute('dir', /^ar\b/.test(locale) ? 'rtl' : 'ltr');
     area.innerHTML = html;
     document.body.appendChild(area);
     document.documentElement.classList.add('corvane-printing');
