@@ -18,7 +18,8 @@ async function waitPrinted(driver, pdf) {
   );
 }
 
-const pdfText = (pdf) => execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+// The text in reading order, each run of white space as one blank (narrow columns wrap names).
+const pdfText = (pdf) => execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
 const pdfPages = (pdf) => Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }))[1]);
 
 // The share of near-white pixels of the first page, in grey at a low resolution.

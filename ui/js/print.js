@@ -158,7 +158,7 @@
           const lines = mealItems(menu, meal.key).map((item) => {
             const food = T.getMenuFood(menu, item.food_id, state.foods);
             const name = food ? P.foodDisplayName(food) : String(item.food_id || '');
-            return '<div dir="auto">' + esc(name) + ' ' + esc(num(Number(item.quantity), 0)) + ' g</div>';
+            return '<div dir="auto">' + esc(name) + ' ' + esc(num(Number(item.quantity), 0)) + '\u00a0g</div>';
           });
           return lines.join('');
         })
@@ -187,7 +187,7 @@
         days
           .map((day) => {
             const list = totalsOf(day);
-            return '<td>' + list.map((tot) => '<div>' + esc(num(tot.kcal, 0)) + ' kcal</div>' + splitShort(tot)).join('<hr>') + '</td>';
+            return '<td>' + list.map((tot) => '<div>' + esc(num(tot.kcal, 0)) + '\u00a0kcal</div>' + splitShort(tot)).join('<hr>') + '</td>';
           })
           .join('') +
         '</tr>',
