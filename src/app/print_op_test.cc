@@ -20,7 +20,9 @@ TEST_F(BridgeTest, PrintPageAnswersTheOutcomeOfTheWindowsPrint) {
     window_.printAnswer = c.outcome;
     const std::string answer = Call("print_page").get<std::string>();
     EXPECT_EQ(answer.substr(0, c.answer.size()), c.answer);
-    if (c.answer == "ERROR:") EXPECT_NE(answer.find("Error printing to file"), std::string::npos);
+    if (c.answer == "ERROR:") {
+      EXPECT_NE(answer.find("Error printing to file"), std::string::npos);
+    }
   }
   EXPECT_EQ(window_.prints, 3);
   // Arguments do not fit a call that takes none.
