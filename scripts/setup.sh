@@ -22,6 +22,8 @@ DEB_PACKAGES=(
   # Building and checking the Debian package (tests/package/check_package.sh): dpkg-shlibdeps and
   # file for CPack, the validators, man for the manual page and xprop for the window class.
   dpkg-dev file lintian desktop-file-utils appstream man-db x11-utils
+  # The print test reads the printed PDF back (pdftotext) and turns it into pictures (pdftoppm).
+  poppler-utils
 )
 
 sudo_cmd=()

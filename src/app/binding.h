@@ -58,6 +58,11 @@ class WindowHost {
     return Fail("this window has no file dialog");
   }
 
+  // Prints the page as it is now and waits until the print has ended: nothing when printed, the
+  // CancelledError() when the user cancelled the print dialog, or another error. The default, for
+  // windows that cannot print, answers an error.
+  virtual Result<void> PrintPage() { return Fail("this window cannot print"); }
+
   // Starts revealing the main window (idempotent).
   virtual void StartReveal() = 0;
 

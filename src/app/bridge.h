@@ -95,6 +95,9 @@ class Bridge {
 
   // Export: asks the window for a path while holding no lock, then writes the menu's text table.
   std::string ExportMenu(const std::string& name);
+  // Prints the page as it is now through the window (print_op.cc): "OK" once printed, "CANCELLED"
+  // when the user cancelled the print dialog, else an error text.
+  std::string PrintPage();
 
   // Import of a food table and the CSV export (import_ops.cc). ChooseImportFile asks for a file and
   // keeps it for the other calls (the page never names a path): {"file": name}, or a result text.

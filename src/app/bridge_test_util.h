@@ -48,6 +48,13 @@ class FakeWindow : public WindowHost {
     return Result<std::string>(std::unexpected(CancelledError()));
   };
   Result<std::string> OpenFileDialog(const std::string&, const FileFilter&) override { return openAnswer(); }
+  // The print's outcome (printed unless the test says otherwise) and how often the page printed.
+  std::function<Result<void>()> printAnswer = [] { return Result<void>(); };
+  std::atomic<int> prints{0};
+  Result<void> PrintPage() override {
+    ++prints;
+    return printAnswer();
+  }
   void StartReveal() override { ++reveals; }
   void AnswerClose(CloseAnswer answer) override { closeAnswers.push_back(answer); }
   std::vector<CloseAnswer> closeAnswers;

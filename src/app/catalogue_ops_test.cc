@@ -48,7 +48,8 @@ TEST_F(CatalogueOpsTest, ScriptAPIBindsTheOperationsInTableOrder) {
                                              "get_import_progress",
                                              "cancel_import",
                                              "undo_import",
-                                             "export_foods_csv"}));
+                                             "export_foods_csv",
+                                             "print_page"}));
   // Arguments that do not fit never reach the operation.
   EXPECT_EQ(Raw("save_food", R"([{"name_en": "x"}])").json, R"("function arguments mismatch")");
   EXPECT_EQ(Raw("save_menu", R"([{"name": "x"}, "", "true"])").status, -1);

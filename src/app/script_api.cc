@@ -71,6 +71,8 @@ std::vector<ScriptOperation> ScriptAPI(Bridge& b) {
       {"cancel_import", {}, ok([&b](const CallArgs&) { return b.CancelImport(); })},
       {"undo_import", {}, ok([&b](const CallArgs&) { return b.UndoImport(); })},
       {"export_foods_csv", {K::kAny}, ok([&b](const CallArgs& a) { return b.ExportFoodsCsv(a.Any(0)); })},
+      // Prints the page as it is now (the page lays out what to print first); answers when it has ended.
+      {"print_page", {}, ok([&b](const CallArgs&) { return b.PrintPage(); })},
   };
 }
 

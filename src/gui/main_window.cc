@@ -1,11 +1,14 @@
 // The main window as the operations see it: work on the UI thread, the save dialog, the reveal.
 #include "gui/main_window.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <utility>
 
 #include <gtk/gtk.h>
 
 #include "base/log.h"
+#include "gui/automation_operations.h"
 #include "gui/close_guard.h"
 #include "splash/save_dialog.h"
 #include "state/settings_keys.h"
@@ -29,10 +32,15 @@ void MainWindow::Attach(WebView* view, void* hostWindow) {
 }
 
 void MainWindow::Detach() {
-  std::lock_guard lock(mu_);
-  view_ = nullptr;
-  hostWindow_ = nullptr;
-  ended_ = true;
+  std::vector<PrintSlot> printing;
+  {
+    std::lock_guard lock(mu_);
+    view_ = nullptr;
+    hostWindow_ = nullptr;
+    ended_ = true;
+    printing.swap(printing_);
+  }
+  for (auto& slot : printing) slot->Put(Fail("the window was closed while printing"));
 }
 
 void MainWindow::RunOnUIThread(std::function<void()> job) {
@@ -71,6 +79,44 @@ Result<std::string> MainWindow::OpenFileDialog(const std::string& title, const a
   return splash::FileDialogFromWorker(
       [this](std::function<void()> job) { RunOnUIThread(std::move(job)); }, parent,
       [title, filter](GtkWindow* p) { return splash::RunOpenFileDialog(p, title, filter); });
+}
+
+Result<void> MainWindow::PrintPage() {
+  // Tests print to a file they name; a user always gets the dialog.
+  std::string pdfPath;
+  if (AutomationAllowed()) {
+    if (const char* to = std::getenv("CORVANE_PRINT_TO"); to != nullptr) pdfPath = to;
+  }
+  auto slot = std::make_shared<app::OneSlot<Result<void>>>();
+  {
+    std::lock_guard lock(mu_);
+    if (ended_ || view_ == nullptr) return Fail("the window is closed");
+    printing_.push_back(slot);
+  }
+  // A job dropped without running (the window went first) answers on its way out; a job that ran
+  // leaves the answer to the print's end.
+  auto started = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<void> dropped(nullptr, [slot, started](void*) {
+    if (!*started) slot->Put(Fail("the window was closed before printing"));
+  });
+  RunOnUIThread([this, slot, started, dropped, pdfPath] {
+    *started = true;
+    WebView* view;
+    {
+      std::lock_guard lock(mu_);
+      view = view_;
+    }
+    if (view == nullptr) {
+      slot->Put(Fail("the window is closed"));
+      return;
+    }
+    view->Print(pdfPath, [slot](Result<void> outcome) { slot->Put(std::move(outcome)); });
+  });
+  dropped.reset();
+  Result<void> outcome = slot->Take();
+  std::lock_guard lock(mu_);
+  std::erase(printing_, slot);
+  return outcome;
 }
 
 void MainWindow::AnswerClose(CloseAnswer answer) {

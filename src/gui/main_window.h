@@ -2,10 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/binding.h"
+#include "app/one_slot.h"
 #include "gui/web_view.h"
 #include "gui/window_steps.h"
 
@@ -27,6 +30,9 @@ class MainWindow final : public app::WindowHost {
   Result<std::string> SaveFileDialogFiltered(const std::string& title, const std::string& proposedName,
                                              const app::FileFilter& filter) override;
   Result<std::string> OpenFileDialog(const std::string& title, const app::FileFilter& filter) override;
+  // The print dialog over the window; under automation (CORVANE_AUTOMATION=1) with CORVANE_PRINT_TO
+  // set, straight to that PDF file without a dialog.
+  Result<void> PrintPage() override;
   // The reveal: shows the main window and closes the splash screen. Only the first call acts.
   void StartReveal() override;
   // Passes the page's answer to the close guard on the UI thread.
@@ -36,6 +42,7 @@ class MainWindow final : public app::WindowHost {
   // The window a dialog opens over (a GtkWindow), or null.
   void* dialogParentWindow();
   void revealOnUIThread();
+  using PrintSlot = std::shared_ptr<app::OneSlot<Result<void>>>;
 
   std::once_flag revealOnce_;
   std::mutex mu_;
@@ -44,6 +51,8 @@ class MainWindow final : public app::WindowHost {
   bool ended_ = false;
   WindowPlacement placement_;
   std::function<void()> closeSplash_;
+  // The answer slots of prints not yet ended; Detach answers them so no call waits forever.
+  std::vector<PrintSlot> printing_;
 };
 
 }  // namespace corvane::gui

@@ -151,6 +151,32 @@ void WebView::Navigate(const std::string& url) {
 
 void WebView::Init(const std::string& script) { shared_->api->webview_init(shared_->handle, script.c_str()); }
 
+namespace {
+
+// Hands the library's print outcome to the caller's function and frees it.
+void onPrinted(int status, const char* message, void* arg) {
+  std::unique_ptr<std::function<void(Result<void>)>> done(
+      static_cast<std::function<void(Result<void>)>*>(arg));
+  if (status == 0) {
+    (*done)({});
+  } else if (status == 1) {
+    (*done)(Fail(CancelledError()));
+  } else {
+    (*done)(Fail(message != nullptr && *message != '\0' ? message : "printing failed"));
+  }
+}
+
+}  // namespace
+
+void WebView::Print(const std::string& pdfPath, std::function<void(Result<void>)> done) {
+  if (shared_->api->webview_print == nullptr) {
+    done(Fail("this web view cannot print"));
+    return;
+  }
+  auto* arg = new std::function<void(Result<void>)>(std::move(done));
+  shared_->api->webview_print(shared_->handle, pdfPath.empty() ? nullptr : pdfPath.c_str(), onPrinted, arg);
+}
+
 Result<void> WebView::Bind(const std::string& name, app::CallHandler handler) {
   Shared::BoundName* arg;
   {

@@ -39,6 +39,10 @@ class WebView {
   // started in order of arrival); the answer settles the page's promise. Fails with "function name already
   // bound" for a name bound before.
   Result<void> Bind(const std::string& name, app::CallHandler handler);
+  // Prints the current page (UI thread): the print dialog when `pdfPath` is empty, else straight to
+  // that PDF file. `done` runs once on the UI thread with the outcome: nothing (printed), the
+  // CancelledError() or another error.
+  void Print(const std::string& pdfPath, std::function<void(Result<void>)> done);
 
   // Internal state shared with the call workers (defined in web_view.cc).
   struct Shared;

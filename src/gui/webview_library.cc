@@ -67,6 +67,8 @@ Result<WebViewApi> LoadWebViewLibraryFrom(const std::string& path) {
     dlclose(handle);
     return Fail(ok.error());
   }
+  // Optional: a library without it still runs the program, only printing is unavailable.
+  api.webview_print = reinterpret_cast<decltype(api.webview_print)>(dlsym(handle, "webview_print"));
   return api;
 }
 

@@ -26,13 +26,15 @@ struct WebViewApi {
                       void* arg);
   int (*webview_unbind)(webview_t w, const char* name);
   void (*webview_return)(webview_t w, const char* seq, int status, const char* result);
+  // The print extension: null when the library has none (printing then answers an error).
+  void (*webview_print)(webview_t w, const char* pdf_path, webview_print_done_fn done, void* arg);
 };
 
 // The library's file name in the application folder.
 inline constexpr const char* kWebViewLibraryName = "libcorvanewebview.so";
 
-// Loads the library at `path` (absolute) and resolves every function. The handle stays open for
-// the life of the process.
+// Loads the library at `path` (absolute) and resolves every function, the print extension when
+// present. The handle stays open for the life of the process.
 Result<WebViewApi> LoadWebViewLibraryFrom(const std::string& path);
 
 // The library of the application folder, loaded at the first call; a failure is remembered and

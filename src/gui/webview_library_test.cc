@@ -12,6 +12,7 @@ TEST(WebViewLibrary, RealLibraryResolvesEveryFunction) {
   EXPECT_NE(api->webview_create, nullptr);
   EXPECT_NE(api->webview_return, nullptr);
   EXPECT_NE(api->webview_unbind, nullptr);
+  EXPECT_NE(api->webview_print, nullptr) << "printing would answer an error";
 }
 
 TEST(WebViewLibrary, BrokenLibrariesFailWithTheLoadersTexts) {

@@ -61,6 +61,14 @@ int webview_unbind(webview_t w, const char* name);
    since been replaced is dropped. */
 void webview_return(webview_t w, const char* seq, int status, const char* result);
 
+/* Beyond the fifteen (the program looks it up but does without it): prints the current page.
+   `pdf_path` NULL shows the GTK print dialog over the window (it also offers "Print to File");
+   an absolute path writes the page to that PDF file without a dialog. done(status, message, arg)
+   is called exactly once on the UI thread: 0 printed, 1 cancelled in the dialog, -1 failed (message
+   says why). UI thread. */
+typedef void (*webview_print_done_fn)(int status, const char* message, void* arg);
+void webview_print(webview_t w, const char* pdf_path, webview_print_done_fn done, void* arg);
+
 #ifdef __cplusplus
 }
 #endif

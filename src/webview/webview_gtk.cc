@@ -1,4 +1,5 @@
-// Our web-view library over WebKitGTK 4.1 and GTK 3: the fifteen C functions of webview.h.
+// Our web-view library over WebKitGTK 4.1 and GTK 3: the fifteen C functions of webview.h and
+// its print extension.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -293,6 +294,43 @@ void setPreferredLanguages(WebKitWebContext* context) {
   webkit_web_context_set_preferred_languages(context, list.data());
 }
 
+// One print of the page: who to tell, and why it failed (WebKit signals "failed" before "finished").
+struct PrintJob {
+  webview_print_done_fn done;
+  void* arg;
+  std::string error;
+};
+
+void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  job->error = error != nullptr && error->message != nullptr ? error->message : "printing failed";
+}
+
+void onPrintFinished(WebKitPrintOperation* operation, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  g_signal_handlers_disconnect_by_data(operation, job);
+  job->done(job->error.empty() ? 0 : -1, job->error.c_str(), job->arg);
+  delete job;
+  g_object_unref(operation);
+}
+
+// Settings that make the print a PDF file at `path` (absolute) on GTK's "Print to File" printer.
+GtkPrintSettings* pdfFileSettings(const char* path, std::string& error) {
+  GError* failure = nullptr;
+  gchar* uri = g_filename_to_uri(path, nullptr, &failure);
+  if (uri == nullptr) {
+    error = failure != nullptr ? failure->message : "not an absolute file path";
+    g_clear_error(&failure);
+    return nullptr;
+  }
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  g_free(uri);
+  return settings;
+}
+
 }  // namespace
 
 WEBVIEW_API webview_t webview_create(int debug, void* window) {
@@ -464,4 +502,42 @@ WEBVIEW_API void webview_return(webview_t handle, const char* seq, int status, c
   work->status = status;
   work->result = result ? result : "null";
   g_idle_add_full(G_PRIORITY_HIGH_IDLE, runReturn, work, deleteWork);
+}
+
+WEBVIEW_API void webview_print(webview_t handle, const char* pdf_path, webview_print_done_fn done,
+                               void* arg) {
+  WebView* w = self(handle);
+  if (done == nullptr) return;
+  if (w->view == nullptr) {
+    done(-1, "the window is closed", arg);
+    return;
+  }
+  WebKitPrintOperation* operation = webkit_print_operation_new(w->view);
+  if (pdf_path != nullptr) {
+    std::string error;
+    GtkPrintSettings* settings = pdfFileSettings(pdf_path, error);
+    if (settings == nullptr) {
+      g_object_unref(operation);
+      done(-1, error.c_str(), arg);
+      return;
+    }
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+  }
+  auto* job = new PrintJob{done, arg, {}};
+  g_signal_connect(operation, "failed", G_CALLBACK(onPrintFailed), job);
+  g_signal_connect(operation, "finished", G_CALLBACK(onPrintFinished), job);
+  if (pdf_path != nullptr) {
+    webkit_print_operation_print(operation);
+    return;
+  }
+  // The dialog runs its own loop until the user answers; printing then goes on and ends in "finished".
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(w->view));
+  GtkWindow* parent = top != nullptr && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+  if (webkit_print_operation_run_dialog(operation, parent) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+    g_signal_handlers_disconnect_by_data(operation, job);
+    delete job;
+    g_object_unref(operation);
+    done(1, "", arg);
+  }
 }

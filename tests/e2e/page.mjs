@@ -8,8 +8,9 @@ import { makeAppDir, programName, startSession, waitForReady } from './harness.m
 export { By, Key };
 
 // Starts the program with a settings file (the first-run language prompt done unless said) and,
-// when given, food files written into a Foods folder of its own (then no template foods are seeded).
-export async function startPage({ settings = {}, foods = null, appDir = null } = {}) {
+// when given, food files written into a Foods folder of its own (then no template foods are seeded);
+// `env` adds variables to the program's environment.
+export async function startPage({ settings = {}, foods = null, appDir = null, env = {} } = {}) {
   const dir = appDir || makeAppDir();
   if (!appDir) {
     const stored = { display_language: 'en', language_prompt_done: true, ...settings };
@@ -20,7 +21,7 @@ export async function startPage({ settings = {}, foods = null, appDir = null } =
     }
   }
   // Deletes go to a trash of the session's own (the desktop's trash lives in XDG_DATA_HOME).
-  const session = await startSession({ appDir: dir, keepAppDir: true, env: { XDG_DATA_HOME: path.join(dir, 'xdg-data') } });
+  const session = await startSession({ appDir: dir, keepAppDir: true, env: { XDG_DATA_HOME: path.join(dir, 'xdg-data'), ...env } });
   const end = session.end.bind(session);
   session.end = async ({ keep = false } = {}) => {
     await end();

@@ -46,7 +46,7 @@
 
   function updateMenuButtons() {
     const none = !state.selectedMenuName;
-    for (const id of ['btnEditMenu', 'btnDeleteMenu', 'btnExportMenu']) $(id).disabled = none;
+    for (const id of ['btnEditMenu', 'btnDeleteMenu', 'btnExportMenu', 'btnPrintMenu']) if ($(id)) $(id).disabled = none;
   }
 
   // The menus the table lists now, searched and in the chosen order.
