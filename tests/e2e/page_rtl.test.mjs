@@ -22,7 +22,7 @@ const views = {
   home: [['#homeTileFoods', '#homeTileMenus'], ['.home-panel-menus', '.home-panel-foods'], ['#navbarLogoLink', '#themeSelector']],
   foods: [['#foodsTable th:nth-child(1)', '#foodsTable th:nth-child(4)'], ['#btnBackHome', '#workspaceTitle'], ['#foodsSearch', '#btnAddFood']],
   menus: [['#menusTable th:nth-child(1)', '#menusTable th:nth-child(3)'], ['#menusSearch', '#btnNewMenu']],
-  menuEditor: [['.menu-food-column', '.menu-meals-column'], ['#meal-tab-mtBreakfast', '#meal-tab-mtLunch'], ['#btnOkMenu', '#btnRealignMenuFoods']],
+  menuEditor: [['.menu-food-column', '.menu-meals-column'], ['#meal-tab-mtBreakfast', '#meal-tab-mtLunch'], ['#btnRealignMenuFoods', '#btnOkMenu']],
   settings: [['#settingsModalTitle', '#settingsModal .btn-close'], ['#settingsNationsAvailable', '#settingsNationsSelected']],
   shortcuts: [['#shortcutsTable th:nth-child(1)', '#shortcutsTable th:nth-child(2)']],
 };
