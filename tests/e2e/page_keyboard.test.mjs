@@ -117,6 +117,8 @@ test('shortcut sheet, Ctrl+N/F2/Ctrl+S/Delete, Enter in the menu name, and the f
     await waitShown(driver, 'menusPanel');
     await ctrl(driver, 'n');
     await waitModal(driver, 'menuModal');
+    await driver.executeScript("document.getElementById('menuEditorSplitbar').focus()");
+    assert.equal(await driver.executeScript("return getComputedStyle(document.getElementById('menuEditorSplitbar')).outlineStyle"), 'solid');
     await typeInto(driver, 'menuName', 'Quiet day');
     await driver.findElement(By.id('menuName')).click();
     await press(driver, Key.ESCAPE);

@@ -49,6 +49,12 @@ test('Arabic: every view mirrored with the RTL style sheet; English turns it bac
     await driver.findElement(By.id('btnNewMenu')).click();
     await waitModal(driver, 'menuModal');
     await check('menuEditor');
+    // The split bar's arrows follow the mirrored order: Left widens the food list on the right.
+    const listWidth = () => driver.executeScript("return document.querySelector('.menu-food-column').getBoundingClientRect().width");
+    const before = await listWidth();
+    await driver.executeScript("document.getElementById('menuEditorSplitbar').focus()");
+    await driver.actions().sendKeys(Key.ARROW_LEFT).perform();
+    assert.ok((await listWidth()) > before, 'Left did not widen the food list');
     await driver.findElement(By.id('btnCancelMenu')).click();
     await waitModal(driver, 'menuModal', false);
     await driver.actions().sendKeys(Key.F1).perform();
@@ -67,7 +73,7 @@ test('Arabic: every view mirrored with the RTL style sheet; English turns it bac
     await driver.findElement(By.id('btnSaveSettings')).click();
     await waitModal(driver, 'settingsModal', false);
     await driver.wait(() => driver.executeScript('return document.documentElement.dir === "ltr"'), 5000, 'the page stayed right to left');
-    const back = await layout(driver, [['#homeTileMenus', '#homeTileFoods']]);
+    const back = await layout(driver, [['#menusTable th:nth-child(3)', '#menusTable th:nth-child(1)']]);
     assert.deepEqual(back, { dir: 'ltr', lang: 'en', rtlSheet: false, rightOf: [true] });
   } finally {
     await session.end();

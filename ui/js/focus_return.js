@@ -56,6 +56,9 @@
       const modal = e.target.closest ? e.target.closest('.modal') : null;
       if (modal && e.target !== modal) lastInside.set(modal, e.target);
     });
+    // Escape in a dialog that closes only through the page (the editors, the first-run prompt)
+    // would have Bootstrap shake it and focus its outer box; the keyboard stays where it is.
+    document.addEventListener('hidePrevented.bs.modal', (e) => e.preventDefault());
     document.addEventListener('show.bs.modal', (e) => {
       const from = document.activeElement;
       if (from && !e.target.contains(from)) openedFrom.set(e.target, from);
