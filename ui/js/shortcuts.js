@@ -169,7 +169,7 @@
   function sheetRowsHtml() {
     return SHORTCUTS.map(
       (s) =>
-        '<tr><td class="shortcut-keys"><bdi>' + s.keys.map(comboHtml).join(' ') + '</bdi></td><td>' +
+        '<tr><td class="shortcut-keys"><bdi dir="ltr">' + s.keys.map(comboHtml).join(' ') + '</bdi></td><td>' +
         P.escapeHtml(P.t(s.text[0], s.text[1])) + '</td></tr>',
     ).join('');
   }
