@@ -224,6 +224,8 @@
     window.CorvaneTargets.wire();
     window.CorvaneChecks.wire();
     window.CorvaneCloseGuard.wire();
+    window.CorvaneShortcuts.wire();
+    window.CorvaneFocusReturn.wire();
     // Every dialog that finishes showing takes the look, so Bootstrap's fresh backdrop does too.
     document.addEventListener('shown.bs.modal', syncThemeToSecondarySurfaces);
   }
@@ -255,7 +257,10 @@
     P.applyUiTranslations();
     syncThemeToSecondarySurfaces();
     await P.refreshData();
-    if (languagePromptPending) await P.hook('runLanguagePrompt');
+    if (languagePromptPending) {
+      await P.hook('runLanguagePrompt');
+      window.CorvaneFocusReturn.settle();
+    }
     if (Api.has('app_ready')) {
       await nextFrame();
       await nextFrame();

@@ -51,7 +51,28 @@
   function apply(root) {
     const scope = root || document;
     applyTable(scope, table);
-    if (scope === document || scope === document.documentElement) document.documentElement.lang = currentLocale;
+    if (scope === document || scope === document.documentElement) applyDirection();
+  }
+
+  // Languages written right to left (of the interface languages, Arabic).
+  const RTL_LANGUAGES = new Set(['ar', 'fa', 'he', 'ur']);
+
+  function isRtl(locale) {
+    return RTL_LANGUAGES.has(String(locale || '').toLowerCase().split(/[-_]/)[0]);
+  }
+
+  // The document takes the interface language and its direction; a right-to-left language also
+  // swaps Bootstrap for its mirrored style sheet, so its margins, floats and arrows turn too.
+  function applyDirection() {
+    const root = document.documentElement;
+    const rtl = isRtl(currentLocale);
+    root.lang = currentLocale;
+    root.dir = rtl ? 'rtl' : 'ltr';
+    const link = document.getElementById('bootstrapCss');
+    if (link) {
+      const href = rtl ? './vendor/bootstrap/css/bootstrap.rtl.min.css' : './vendor/bootstrap/css/bootstrap.min.css';
+      if (link.getAttribute('href') !== href) link.setAttribute('href', href);
+    }
   }
 
   function applyWithStrings(scope, strings) {
@@ -61,6 +82,7 @@
   window.CorvaneI18n = {
     configure,
     locale: () => currentLocale,
+    isRtl: () => isRtl(currentLocale),
     t,
     apply,
     applyWithStrings,

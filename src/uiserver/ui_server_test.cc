@@ -411,8 +411,9 @@ TEST(UIServer, ServesTheBuiltInPageWithBootstrap) {
   ASSERT_TRUE(started) << started.error().message;
   const auto address = parseUrl(started->url);
   httplib::Client client(address.host, address.port);
-  for (const char* path : {"/", "/app.js", "/vendor/bootstrap/css/bootstrap.min.css",
-                           "/vendor/bootstrap/js/bootstrap.bundle.min.js"}) {
+  for (const char* path :
+       {"/", "/app.js", "/vendor/bootstrap/css/bootstrap.min.css",
+        "/vendor/bootstrap/css/bootstrap.rtl.min.css", "/vendor/bootstrap/js/bootstrap.bundle.min.js"}) {
     SCOPED_TRACE(path);
     auto res = client.Get(path);
     ASSERT_TRUE(res);

@@ -49,6 +49,8 @@ test('first run: the prompt lists every language, Continue with German turns the
     await waitReadyAfterPrompt(driver);
     assert.equal(await text(driver, 'homeTitle'), de['home.title']);
     assert.equal(await driver.executeScript('return document.documentElement.lang'), 'de');
+    // The keyboard lands on the home view, not on the page body.
+    await driver.wait(() => driver.executeScript("return document.activeElement.id === 'homeTileFoods'"), 3000, 'focus after the prompt');
     const stored = readSettings(appDir);
     assert.equal(stored.display_language, 'de');
     assert.equal(stored.language_prompt_done, true);

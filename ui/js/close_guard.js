@@ -115,18 +115,7 @@
     $('btnCloseGuardCancel').addEventListener('click', () => choose('cancel'));
     el.addEventListener('hidden.bs.modal', () => choose('cancel'));
     el.addEventListener('shown.bs.modal', () => $('btnCloseGuardSave').focus());
-    // Ctrl+Q closes the program as the window's close button does.
-    document.addEventListener(
-      'keydown',
-      (e) => {
-        if (e.ctrlKey && !e.altKey && !e.shiftKey && !e.metaKey && (e.key === 'q' || e.key === 'Q')) {
-          e.preventDefault();
-          e.stopPropagation();
-          request();
-        }
-      },
-      true
-    );
+    // Ctrl+Q (in the shortcut table) calls request().
   }
 
   window.CorvaneCloseGuard = { wire, request, dirtyEditor };

@@ -278,15 +278,6 @@
       window.CorvaneMenuFoods.renderMenuFoodList();
       $('menuFoodFilter').focus();
     });
-    // Ctrl+F in the workspace goes to the shown view's search.
-    document.addEventListener('keydown', (e) => {
-      if (!(e.ctrlKey || e.metaKey) || e.altKey || (e.key !== 'f' && e.key !== 'F')) return;
-      if (state.currentView !== 'workspace' || P.anyModalShown()) return;
-      e.preventDefault();
-      const field = $(state.workspaceFocus === 'menus' ? 'menusSearch' : 'foodsSearch');
-      field.focus();
-      field.select();
-    });
   }
 
   window.CorvaneListFind = {

@@ -199,7 +199,9 @@
     let dragging = false;
     const widthAt = (e) => {
       const box = layout().getBoundingClientRect();
-      return T.clampMenuEditorFoodsWidth(e.clientX - box.left, box.width);
+      // The food list stands at the start side: the left, or the right in a right-to-left page.
+      const fromStart = isRtl() ? box.right - e.clientX : e.clientX - box.left;
+      return T.clampMenuEditorFoodsWidth(fromStart, box.width);
     };
     bar.addEventListener('pointerdown', (e) => {
       if (e.button !== 0) return;
@@ -225,12 +227,16 @@
       if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
       e.preventDefault();
       const px = T.clampMenuEditorFoodsWidth(
-        currentWidth() + (e.key === 'ArrowRight' ? KEY_STEP_PX : -KEY_STEP_PX),
+        currentWidth() + ((e.key === 'ArrowRight') !== isRtl() ? KEY_STEP_PX : -KEY_STEP_PX),
         layout().getBoundingClientRect().width,
       );
       setFoodsWidth(px);
       storeWidth(px);
     });
+  }
+
+  function isRtl() {
+    return document.documentElement.dir === 'rtl';
   }
 
   // --- Wiring -----------------------------------------------------------------------------------

@@ -267,7 +267,7 @@
         const active = meal.key === state.activeMealTab;
         const count = mealList(meal.key).length;
         return '<button type="button" class="nav-link' + (active ? ' active' : '') + '" id="meal-tab-' + esc(meal.key) +
-          '" data-meal="' + esc(meal.key) + '" data-focus-key="tab:' + esc(meal.key) + '" role="tab" aria-selected="' + active +
+          '" data-meal="' + esc(meal.key) + '" data-focus-key="tab:' + esc(meal.key) + '" title="' + esc(meal.label) + '" role="tab" aria-selected="' + active +
           '" aria-controls="meal-pane-' + esc(meal.key) + '" tabindex="' + (active ? '0' : '-1') + '">' + esc(meal.label) +
           (count ? ' <span class="meal-tab-count">' + count + '</span>' : '') + '</button>';
       })
@@ -732,6 +732,11 @@
 
   // --- Keyboard ---------------------------------------------------------------------------------
 
+  // The arrow that points toward the end of a row of tabs: right, or left in a right-to-left page.
+  function towardEnd(e) {
+    return (e.key === 'ArrowRight') !== (document.documentElement.dir === 'rtl');
+  }
+
   // Alt+Up/Down reorders an item within its meal; Alt+Left/Right moves it to the previous or next
   // meal. Ctrl+PageUp/PageDown switch meals anywhere in the editor.
   function onEditorKey(e) {
@@ -746,7 +751,7 @@
       e.preventDefault();
       if (e.key === 'Home') showMealTab(mealKeys()[0], true);
       else if (e.key === 'End') showMealTab(mealKeys()[mealKeys().length - 1], true);
-      else stepMealTab(e.key === 'ArrowRight' ? 1 : -1, true);
+      else stepMealTab(towardEnd(e) ? 1 : -1, true);
       return;
     }
     const row = e.target.closest && e.target.closest('tr[data-meal]');
@@ -760,7 +765,7 @@
     else if (e.key === 'ArrowDown') to = index + 1;
     else if (e.key === 'ArrowLeft' || e.key === 'ArrowRight') {
       const keys = mealKeys();
-      const at = keys.indexOf(key) + (e.key === 'ArrowRight' ? 1 : -1);
+      const at = keys.indexOf(key) + (towardEnd(e) ? 1 : -1);
       if (at < 0 || at >= keys.length) return;
       toKey = keys[at];
       to = mealList(toKey).length;
@@ -771,15 +776,6 @@
     showMealTab(toKey, false);
     const moved = $('menuModal').querySelector('[data-focus-key="' + field + ':' + CSS.escape(toKey) + ':' + to + '"]');
     if (moved) moved.focus();
-  }
-
-  function handleEditorShortcut(e) {
-    if ((e.ctrlKey || e.metaKey) && !e.altKey && (e.key === 'f' || e.key === 'F') && editorShown()) {
-      e.preventDefault();
-      F.focusMenuFoodFilter(true);
-      return true;
-    }
-    return false;
   }
 
   function wire() {
@@ -833,6 +829,14 @@
       removeItem(row.dataset.meal, Number(row.dataset.index));
     });
     modal.addEventListener('keydown', onEditorKey);
+    // Enter in the name or date field accepts, as in the food editor.
+    for (const id of ['menuName', 'menuDate']) {
+      $(id).addEventListener('keydown', (e) => {
+        if (e.key !== 'Enter' || e.altKey || e.ctrlKey || e.shiftKey || e.metaKey || e.isComposing) return;
+        e.preventDefault();
+        acceptMenuEditor();
+      });
+    }
     // The header's close button and a click on the backdrop ask first, like Cancel.
     modal.addEventListener('hide.bs.modal', (e) => {
       if (menuCloseBypass) {
@@ -855,7 +859,6 @@
   P.hooks.openMenuEditor = openMenuEditor;
   P.hooks.renderMenuEditor = renderMenuEditor;
   P.hooks.requestCloseMenuEditor = requestCloseMenuEditor;
-  P.hooks.handleEditorShortcut = handleEditorShortcut;
   P.hooks.addFoodToActiveMeal = (id) => addFoodToMeal(state.activeMealTab, id);
 
   window.CorvaneMenus = {

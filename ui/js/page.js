@@ -232,6 +232,7 @@
   // --- Views ------------------------------------------------------------------------------------
 
   function showHomeView() {
+    const left = state.currentView === 'workspace' ? state.workspaceFocus : '';
     state.currentView = 'home';
     state.workspaceFocus = 'foods';
     const ws = document.getElementById('workspaceView');
@@ -241,6 +242,8 @@
     document.getElementById('foodsPanel').hidden = false;
     document.getElementById('menusPanel').hidden = false;
     hook('renderHomeDashboard');
+    // The keyboard goes back to the tile that opened the view just left.
+    if (left && !anyModalShown()) document.getElementById(left === 'menus' ? 'homeTileMenus' : 'homeTileFoods').focus({ preventScroll: true });
   }
 
   function refreshWorkspaceTitle() {
@@ -271,7 +274,6 @@
   // menu and food editors are asked to close; other dialogs close themselves; the workspace
   // returns home.
   function handleEscapeNavigation(event) {
-    if (hook('handleEditorShortcut', event) === true) return;
     if (event.key !== 'Escape' || event.defaultPrevented) return;
     // An Escape pressed inside another dialog belongs to that dialog, which may already have
     // closed itself on the way here; it must not also cancel an editor or leave the workspace.
