@@ -54,11 +54,28 @@ function prepare() {
 
 // The file of the menu named `name` (the program may have written it under a name of its own).
 function menuFile(menus, name) {
-  const file = fs.readdirSync(menus).find((f) => fs.readFileSync(path.join(menus, f), 'utf8').includes(`<Name>${name}</Name>`));
-  return file ? path.join(menus, file) : '';
+  for (const f of fs.readdirSync(menus)) {
+    if (f.startsWith('.') || !f.endsWith('.xml')) continue; // a save's temporary file
+    try {
+      if (fs.readFileSync(path.join(menus, f), 'utf8').includes(`<Name>${name}</Name>`)) return path.join(menus, f);
+    } catch {
+      // replaced meanwhile
+    }
+  }
+  return '';
 }
 const read = (file) => fs.readFileSync(file, 'utf8');
+// The text of the file of the menu `name`, '' while none holds it.
+function readMenu(menus, name) {
+  const file = menuFile(menus, name);
+  return file ? read(file) : '';
+}
 const dateOf = (file) => /<Date>([^<]*)<\/Date>/.exec(read(file))[1];
+// The date in the file of the menu `name` ('' while no file holds it: a save writes the file anew).
+function dateOfMenu(menus, name) {
+  const file = menuFile(menus, name);
+  return file ? dateOf(file) : '';
+}
 
 // The names of the cards per day shown, and of the undated ones.
 async function plannerState(driver) {
@@ -70,17 +87,34 @@ async function plannerState(driver) {
     return JSON.stringify({ days, undated, summary: document.getElementById('weekSummaryBody').innerText });`));
 }
 
+// Clicks the card of `name`, finding it again when the planner redraws meanwhile (the lists reload
+// after a save seen on disk).
 async function clickCard(driver, name) {
-  const card = await driver.findElement(By.css(`.week-card[data-name="${name}"]`));
-  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', card);
-  await card.click();
-  return card;
+  await driver.wait(async () => {
+    try {
+      const card = await driver.findElement(By.css(`.week-card[data-name="${name}"]`));
+      await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', card);
+      await card.click();
+      return driver.executeScript('return document.activeElement && document.activeElement.dataset.name === arguments[0]', name);
+    } catch (err) {
+      if (err.name === 'StaleElementReferenceError') return false;
+      throw err;
+    }
+  }, 5000, `card ${name} never focused`);
 }
 
 async function openMenuFromTable(driver, name) {
-  const cell = await driver.findElement(By.xpath(`//table[@id='menusTable']//td[text()='${name}']`));
-  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', cell);
-  await cell.click();
+  await driver.wait(async () => {
+    try {
+      const cell = await driver.findElement(By.xpath(`//table[@id='menusTable']//td[text()='${name}']`));
+      await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', cell);
+      await cell.click();
+      return driver.executeScript('return window.CorvanePage.state.selectedMenuName === arguments[0]', name);
+    } catch (err) {
+      if (err.name === 'StaleElementReferenceError') return false;
+      throw err;
+    }
+  }, 5000, `row ${name} never selected`);
 }
 
 test('week planner, duplicate and copy meal', async () => {
@@ -91,11 +125,6 @@ test('week planner, duplicate and copy meal', async () => {
   try {
     const s = await uiStrings(driver, 'en');
 
-    // The home view's card of a dated menu links to its week; the tile opens the planner too.
-    await driver.findElement(By.css('#homeMenusList [data-action="week"]')).click();
-    await waitShown(driver, 'weekPanel');
-    await driver.findElement(By.id('btnBackHome')).click();
-    await waitShown(driver, 'homeView');
     await driver.findElement(By.id('homeTileWeek')).click();
     await waitShown(driver, 'weekPanel');
 
@@ -116,10 +145,10 @@ test('week planner, duplicate and copy meal', async () => {
     }
 
     // By keyboard: Alt+Right moves Day A to the next day; its file says so.
-    const dayA = menuFile(menus, 'Day A');
     await clickCard(driver, 'Day A');
     await driver.actions().keyDown(Key.ALT).sendKeys(Key.ARROW_RIGHT).keyUp(Key.ALT).perform();
-    await driver.wait(() => dateOf(dayA) === '03/03/2026', 5000, 'Day A never moved');
+    await driver.wait(() => dateOfMenu(menus, 'Day A') === '03/03/2026', 5000, 'Day A never moved');
+    const dayA = menuFile(menus, 'Day A');
     await driver.wait(async () => ((await plannerState(driver)).days['2026-03-03'] || []).includes('Day A'), 5000);
     // Alt+Shift+Right copies it to the 4th, which has menus already: the question is answered yes.
     await clickCard(driver, 'Day A');
@@ -153,9 +182,7 @@ test('week planner, duplicate and copy meal', async () => {
     assert.equal(read(dayA), original, 'the original file is unchanged byte for byte');
 
     // Copy Day B's lunch into Day C's dinner: Day C's file has it, Day B's is untouched.
-    const dayB = menuFile(menus, 'Day B');
-    const dayC = menuFile(menus, 'Day C');
-    const dayBBefore = read(dayB);
+    const dayBBefore = readMenu(menus, 'Day B');
     await openMenuFromTable(driver, 'Day B');
     await driver.findElement(By.id('btnEditMenu')).click();
     await waitModal(driver, 'menuModal');
@@ -167,9 +194,9 @@ test('week planner, duplicate and copy meal', async () => {
       document.getElementById('mealCopyMeal').value = 'mtDinner';`);
     await driver.findElement(By.id('btnMealCopyOk')).click();
     await waitModal(driver, 'mealCopyModal', false);
-    await driver.wait(() => /<mtDinner>\s*<Item>\s*<FoodId>2<\/FoodId>\s*<Quantity>50<\/Quantity>/.test(read(dayC)), 5000, 'Day C has no dinner');
-    assert.match(read(dayC), /<mtBreakfast>\s*<Item>\s*<FoodId>1<\/FoodId>/, 'what Day C had stays');
-    assert.equal(read(dayB), dayBBefore);
+    await driver.wait(() => /<mtDinner>\s*<Item>\s*<FoodId>2<\/FoodId>\s*<Quantity>50<\/Quantity>/.test(readMenu(menus, 'Day C')), 5000, 'Day C has no dinner');
+    assert.match(readMenu(menus, 'Day C'), /<mtBreakfast>\s*<Item>\s*<FoodId>1<\/FoodId>/, 'what Day C had stays');
+    assert.equal(readMenu(menus, 'Day B'), dayBBefore);
 
     // Move the lunch to this menu's dinner: after OK the file has the dinner and no lunch.
     await driver.findElement(By.id('btnCopyMeal')).click();
@@ -181,13 +208,18 @@ test('week planner, duplicate and copy meal', async () => {
     await waitModal(driver, 'mealCopyModal', false);
     await driver.findElement(By.id('btnOkMenu')).click();
     await waitModal(driver, 'menuModal', false);
-    await driver.wait(() => /<mtDinner>\s*<Item>\s*<FoodId>2<\/FoodId>/.test(read(dayB)), 5000, 'Day B has no dinner');
-    assert.doesNotMatch(read(dayB), /<mtLunch>\s*<Item>/);
+    await driver.wait(() => /<mtDinner>\s*<Item>\s*<FoodId>2<\/FoodId>/.test(readMenu(menus, 'Day B')), 5000, 'Day B has no dinner');
+    assert.doesNotMatch(readMenu(menus, 'Day B'), /<mtLunch>\s*<Item>/);
+
+    // The home view's card of a dated recent menu links to the week of its date.
+    await driver.findElement(By.id('btnBackHome')).click();
+    await waitShown(driver, 'homeView');
+    await driver.findElement(By.css('#homeMenusList [data-action="week"]')).click();
+    await waitShown(driver, 'weekPanel');
+    assert.equal(await driver.executeScript('return window.CorvaneWeek.currentWeekStart() <= "2026-03-04"'), true);
 
     // Screenshots of the planner in German and Arabic (the page's direction set as an RTL language has it).
     if (shotDir) {
-      await driver.findElement(By.id('btnBackHome')).click();
-      await driver.findElement(By.id('homeTileWeek')).click();
       for (const [language, dir] of [['de', 'ltr'], ['ar', 'rtl']]) {
         await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
           const P = window.CorvanePage; P.state.displayLanguage = arguments[0]; document.documentElement.dir = arguments[1];
