@@ -28,8 +28,8 @@ function menuXml(name, date, meals) {
 }
 
 const FOODS = {
-  'Apple_1.xml': foodXml(1, { EN: 'Apple' }, { Kcal: 52, Proteins: 0.3, Carbs: 14, Fats: 0.2, Fibers: 2.4 }),
-  'Bread_2.xml': foodXml(2, { EN: 'Bread' }, { Kcal: 265, Proteins: 9, Carbs: 49, Fats: 3.2, Fibers: 2.7 }),
+  'Apple_1.xml': foodXml(1, { EN: 'Apple' }, { Kcal: 52, Proteins: 0.3, TotalCarbs: 14, TotalFat: 0.2, Fibers: 2.4 }),
+  'Bread_2.xml': foodXml(2, { EN: 'Bread' }, { Kcal: 265, Proteins: 9, TotalCarbs: 49, TotalFat: 3.2, Fibers: 2.7 }),
 };
 // A sparse week (2 to 8 March 2026: two menus on the 4th) and a full one (9 to 15 March), and a
 // menu whose date is no date.
