@@ -219,6 +219,8 @@
     window.CorvaneFoods.wire();
     window.CorvaneImport.wire();
     window.CorvaneMenus.wire();
+    window.CorvaneMenuCopy.wire();
+    window.CorvaneWeek.wire();
     window.CorvaneListFind.wire();
     window.CorvaneSettings.wire();
     window.CorvaneTargets.wire();

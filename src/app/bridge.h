@@ -65,6 +65,10 @@ class Bridge {
   std::string SaveMenu(const nlohmann::json* menu, const std::string& editedName, bool isNew);
   std::string DeleteMenu(const std::string& name);
   nlohmann::json RealignMenuFoods(const std::string& name);
+  // Writes a copy of the menu as last read from its file under the next free "<name> (n)" (n from 2),
+  // dated `date` (a date text) or undated when blank; answers the copy's name or a result text
+  // (menu_not_found when the file has gone, invalid_date). Nothing is written on an error.
+  std::string DuplicateMenu(const std::string& name, const std::string& date);
 
   // Deletes to the desktop's trash (storage::SystemTrash): "OK:<token>" for UndoDelete, or
   // "ERROR:trash_unavailable" when the data folder's file system has no trash. All or nothing: a

@@ -48,6 +48,7 @@ TEST_F(CatalogueOpsTest, ScriptAPIBindsTheOperationsInTableOrder) {
                                              "get_import_progress",
                                              "cancel_import",
                                              "undo_import",
+                                             "duplicate_menu",
                                              "export_foods_csv",
                                              "print_page"}));
   // Arguments that do not fit never reach the operation.

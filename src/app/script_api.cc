@@ -70,6 +70,10 @@ std::vector<ScriptOperation> ScriptAPI(Bridge& b) {
       {"get_import_progress", {}, ok([&b](const CallArgs&) { return b.GetImportProgress(); })},
       {"cancel_import", {}, ok([&b](const CallArgs&) { return b.CancelImport(); })},
       {"undo_import", {}, ok([&b](const CallArgs&) { return b.UndoImport(); })},
+      // A copy of a menu under a free name, dated or undated (menu_copy_ops.cc).
+      {"duplicate_menu", {K::kText, K::kText}, ok([&b](const CallArgs& a) {
+         return b.DuplicateMenu(a.Text(0), a.Text(1));
+       })},
       {"export_foods_csv", {K::kAny}, ok([&b](const CallArgs& a) { return b.ExportFoodsCsv(a.Any(0)); })},
       // Prints the page as it is now (the page lays out what to print first); answers when it has ended.
       {"print_page", {}, ok([&b](const CallArgs&) { return b.PrintPage(); })},

@@ -143,8 +143,10 @@ nlohmann::json ToDict(Menu& menu) {
   }
   nlohmann::json foods = nlohmann::json::array();
   for (const auto& f : menu.Foods) foods.push_back(ToDict(f));
-  nlohmann::json out = {
-      {"name", menu.Name}, {"date", FormatISODate(menu.MenuDate)}, {"meals", meals}, {"foods", foods}};
+  nlohmann::json out = {{"name", menu.Name},
+                        {"date", menu.Undated ? std::string() : FormatISODate(menu.MenuDate)},
+                        {"meals", meals},
+                        {"foods", foods}};
   if (!menu.FileHash.empty()) out["file_hash"] = menu.FileHash;
   return out;
 }
@@ -152,7 +154,9 @@ nlohmann::json ToDict(Menu& menu) {
 Menu MenuFromDict(const nlohmann::json& obj, const nations::Catalog& nations) {
   Menu m = NewMenu();
   m.Name = CleanName(AsText(JsonMember(obj, "name")));
-  m.MenuDate = parseMenuDate(AsText(JsonMember(obj, "date")));
+  const std::string date = AsText(JsonMember(obj, "date"));
+  m.MenuDate = parseMenuDate(date);
+  m.Undated = text::TrimSpace(date).empty();  // a blank date is no date (CheckMenuDict refuses others)
   m.FileHash = text::TrimSpace(AsText(JsonMember(obj, "file_hash")));
   if (const auto& meals = JsonMember(obj, "meals"); meals.is_object()) {
     for (const auto& t : kMealTypes) {

@@ -60,6 +60,9 @@ struct MealItem {
 struct Menu {
   std::string Name{};
   std::chrono::year_month_day MenuDate{};  // only the calendar date matters
+  // The menu has no date: its file's date is blank or not a date (MenuDate then holds today, as
+  // before). Such a menu is written with a blank date and shown with none.
+  bool Undated = false;
   std::map<MealType, std::vector<MealItem>> Meals{};
   std::vector<FoodItem> Foods{};
   // The identity of the file the menu was read from (storage/checked_write.h), "" when it was not

@@ -84,7 +84,9 @@ menuFileInfo readMenuFileInfo(const std::string& path, const nations::Catalog& n
     info.menu = Fail(fmt::format("menu name missing: {}", BaseName(path)));
     return info;
   }
-  raw.menu.MenuDate = models::parseMenuDate(stringText(*root, "Date"));
+  const std::string date = stringText(*root, "Date");
+  raw.menu.MenuDate = models::parseMenuDate(date);
+  raw.menu.Undated = !models::tryParseMenuDate(date).has_value();
   for (const auto& child : root->Children) {
     if (child.Tag != "Foods") continue;
     for (const auto& food : child.Children) {
@@ -195,7 +197,7 @@ std::string MenuFileContent(const Menu& menu, const nations::Catalog& nations) {
   std::string buf;
   writeTagLine(buf, "Menu", 0, false);
   writeTextElem(buf, "Name", menu.Name, 1);
-  writeTextElem(buf, "Date", models::FormatDayMonthYear(menu.MenuDate), 1);
+  writeTextElem(buf, "Date", menu.Undated ? std::string() : models::FormatDayMonthYear(menu.MenuDate), 1);
   for (const auto& t : models::kMealTypes) {
     writeTagLine(buf, t.code, 1, false);
     if (auto it = menu.Meals.find(std::string(t.code)); it != menu.Meals.end()) {

@@ -148,6 +148,11 @@
     return { meals, items };
   }
 
+  // A card of a dated menu links to the week planner's week of that date.
+  function weekLinkable(menu) {
+    return !!window.CorvaneWeek && /^\d{4}-\d{2}-\d{2}$/.test(String(menu.date || ''));
+  }
+
   function menuCardHtml(menu, index, today) {
     const isToday = menu.date === today;
     const name = menu.name || P.t('menus.title', 'Menus');
@@ -162,6 +167,10 @@
       '<div class="home-menu-card-foot">' +
       '<span class="home-menu-counts">' + esc(P.tFormat('home.mealsItems', counts, '{meals} meals · {items} items')) + '</span>' +
       '<span class="home-menu-actions">' +
+      (weekLinkable(menu)
+        ? '<button type="button" class="btn btn-sm btn-outline-secondary" data-action="week">' +
+          '<svg class="app-icon" aria-hidden="true"><use href="#iconMenu"/></svg> ' + esc(P.t('home.showWeek', 'Week')) + '</button>'
+        : '') +
       '<button type="button" class="btn btn-sm btn-outline-secondary" data-action="export">' +
       '<svg class="app-icon" aria-hidden="true"><use href="#iconExport"/></svg> ' + esc(P.t('home.export', 'Export')) + '</button>' +
       '<button type="button" class="btn btn-sm btn-outline-secondary" data-action="copy">' +
@@ -246,7 +255,9 @@
     const menu = shownMenus[Number(holder.dataset.index)];
     if (!menu) return;
     const action = target.closest('[data-action]');
-    if (action && action.dataset.action === 'export') {
+    if (action && action.dataset.action === 'week') {
+      window.CorvaneWeek.showWeekOf(menu.date);
+    } else if (action && action.dataset.action === 'export') {
       P.exportMenu(menu.name);
     } else if (action && action.dataset.action === 'copy') {
       P.copyAndToast(P.formatMenuTextFromDraft(menu), 'toast.menuCopied', 'Menu copied');

@@ -46,7 +46,7 @@
 
   function updateMenuButtons() {
     const none = !state.selectedMenuName;
-    for (const id of ['btnEditMenu', 'btnDeleteMenu', 'btnExportMenu', 'btnPrintMenu']) if ($(id)) $(id).disabled = none;
+    for (const id of ['btnEditMenu', 'btnDeleteMenu', 'btnExportMenu', 'btnPrintMenu', 'btnDuplicateMenu']) if ($(id)) $(id).disabled = none;
   }
 
   // The menus the table lists now, searched and in the chosen order.
@@ -372,10 +372,12 @@
 
   // --- Opening, saving, closing -----------------------------------------------------------------
 
-  async function openMenuEditor(isNew) {
+  // `preset.date` dates a new menu (the week planner's day); today otherwise.
+  async function openMenuEditor(isNew, preset) {
     let draft;
     if (isNew) {
-      draft = { name: P.t('menu.defaultName', 'New Menu'), date: P.todayIsoDate(), meals: {}, foods: [] };
+      const date = preset && preset.date ? preset.date : P.todayIsoDate();
+      draft = { name: P.t('menu.defaultName', 'New Menu'), date, meals: {}, foods: [] };
       for (const key of mealKeys()) draft.meals[key] = [];
       state.menuOriginalName = '';
     } else {
@@ -583,6 +585,21 @@
     P.toast(P.t('toast.menuSaved', 'Menu saved'), 'success');
     // refreshData reports its own failures; the save stands either way.
     await P.refreshData();
+  }
+
+  // Saves the editor's menu when it changed or was never saved, then closes the editor; answers the
+  // menu's name, or null when the save did not happen (its toast or question said why).
+  async function saveAndCloseEditor() {
+    if (!state.menuDraft || busy || !Api.api()) return null;
+    let name = state.menuOriginalName;
+    if (state.menuIsNew || isMenuEditorDirty()) {
+      name = await saveDraft();
+      if (!name) return null;
+      adoptSavedName(name);
+      window.CorvaneHome.touchRecentMenu(name);
+    }
+    closeMenuEditor();
+    return name;
   }
 
   async function exportFromEditor() {
@@ -870,6 +887,8 @@
     readMenuDraftFromEditor,
     isMenuEditorDirty,
     acceptMenuEditor,
+    saveAndCloseEditor,
+    activeMeal: () => state.activeMealTab,
     addFoodToMeal,
     getMenuFood,
   };

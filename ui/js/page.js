@@ -241,26 +241,33 @@
     ws.removeAttribute('data-focus');
     document.getElementById('foodsPanel').hidden = false;
     document.getElementById('menusPanel').hidden = false;
+    document.getElementById('weekPanel').hidden = true;
     hook('renderHomeDashboard');
     // The keyboard goes back to the tile that opened the view just left.
     if (left && !anyModalShown()) document.getElementById(left === 'menus' ? 'homeTileMenus' : 'homeTileFoods').focus({ preventScroll: true });
   }
 
   function refreshWorkspaceTitle() {
-    document.getElementById('workspaceTitle').textContent =
-      state.workspaceFocus === 'menus' ? t('menus.title', 'Menus') : t('foods.title', 'Foods');
+    const titles = { menus: ['menus.title', 'Menus'], week: ['week.title', 'Week'], foods: ['foods.title', 'Foods'] };
+    const [id, fallback] = titles[state.workspaceFocus] || titles.foods;
+    document.getElementById('workspaceTitle').textContent = t(id, fallback);
   }
 
   function showWorkspaceView(focus) {
     state.currentView = 'workspace';
-    state.workspaceFocus = focus === 'menus' ? 'menus' : 'foods';
+    state.workspaceFocus = focus === 'menus' || focus === 'week' ? focus : 'foods';
     const ws = document.getElementById('workspaceView');
     document.getElementById('homeView').hidden = true;
     ws.hidden = false;
     ws.setAttribute('data-focus', state.workspaceFocus);
     document.getElementById('foodsPanel').hidden = state.workspaceFocus !== 'foods';
     document.getElementById('menusPanel').hidden = state.workspaceFocus !== 'menus';
+    document.getElementById('weekPanel').hidden = state.workspaceFocus !== 'week';
     refreshWorkspaceTitle();
+    if (state.workspaceFocus === 'week') {
+      hook('showWeekPanel');
+      return;
+    }
     // The keyboard lands on the panel's table (arrows, Enter, Delete) unless a dialog is open.
     const table = document.querySelector(state.workspaceFocus === 'menus' ? '#menusTable tbody' : '#foodsTable tbody');
     if (table && !anyModalShown()) table.focus({ preventScroll: true });
@@ -593,6 +600,7 @@
     hook('renderFoodsTable');
     hook('renderMenusTable');
     hook('renderHomeDashboard');
+    hook('renderWeek');
   }
 
   async function refreshData() {
@@ -695,6 +703,7 @@
     hook('afterTranslations');
     if (state.menuDraft) hook('renderMenuEditor');
     hook('renderHomeDashboard');
+    hook('renderWeek');
     refreshWorkspaceTitle();
   }
 

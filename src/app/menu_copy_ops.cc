@@ -1,0 +1,60 @@
+// The bridge's duplicate of a menu: a copy under the next free "<name> (n)", dated or undated.
+#include <fmt/format.h>
+
+#include "app/api_result.h"
+#include "app/bridge.h"
+#include "base/text.h"
+#include "models/limits.h"
+#include "models/name_key.h"
+
+namespace corvane::app {
+namespace {
+
+// The first `n` code points of `s` (all of it when shorter).
+std::string firstCodePoints(std::string_view s, std::size_t n) {
+  std::size_t pos = 0;
+  for (; n > 0 && pos < s.size(); --n) pos += text::DecodeCodePoint(s, pos).size;
+  return std::string(s.substr(0, pos));
+}
+
+}  // namespace
+
+std::string Bridge::DuplicateMenu(const std::string& name, const std::string& date) {
+  const std::string trimmed = text::TrimSpace(name);
+  if (trimmed.empty()) return APIError(errkey::kNameRequiredShort);
+  std::optional<std::chrono::year_month_day> day;
+  if (!text::TrimSpace(date).empty()) {
+    day = models::tryParseMenuDate(date);
+    if (!day) return APIError(errkey::kInvalidDate);
+  }
+
+  std::lock_guard lock(mu_);
+  // The look at the folder reads the menu's file again: a menu whose file has gone since the page
+  // listed it is not found, and nothing is written.
+  if (auto loaded = refreshLocked(); !loaded) return GenericError(loaded.error().message);
+  const models::Menu* source = findMenuLocked(trimmed);
+  if (source == nullptr) return APIError(errkey::kMenuNotFound, {{"name", trimmed}});
+
+  models::Menu copy = *source;
+  copy.FileHash.clear();  // a new file: it replaces none
+  copy.Undated = !day.has_value();
+  if (day) copy.MenuDate = *day;
+  // "<name> (2)", "(3)", ...: the first name no menu has (in any letter case or Unicode form); the
+  // end of a long name gives way to the suffix, so the copy stays within the name limit.
+  auto taken = [&](const std::string& candidate) {
+    for (const auto& m : menus_) {
+      if (models::SameName(m.Name, candidate)) return true;
+    }
+    return false;
+  };
+  for (int n = 2;; ++n) {
+    const std::string suffix = fmt::format(" ({})", n);
+    copy.Name = firstCodePoints(source->Name, models::kMaxNameChars - suffix.size()) + suffix;
+    if (!taken(copy.Name)) break;
+  }
+  if (auto saved = store_->SaveMenu(copy); !saved) return SaveError(saved.error());
+  (void)refreshLocked();
+  return copy.Name;
+}
+
+}  // namespace corvane::app
