@@ -107,6 +107,8 @@
           return true;
         }
         if (!inWorkspace()) return false;
+        // The week planner has no search box; the key must not reach the hidden foods search.
+        if (state.workspaceFocus === 'week') return true;
         const field = $(state.workspaceFocus === 'menus' ? 'menusSearch' : 'foodsSearch');
         field.focus();
         field.select();
