@@ -140,7 +140,7 @@ TEST(LocaleFilesTest, BuiltInCatalogueHoldsEveryFileOfTheFolder) {
   EXPECT_EQ(builtIn, onDisk);
 
   auto strings = GetUIStrings("en", "");
-  EXPECT_EQ(strings.size(), 355u);
+  EXPECT_EQ(strings.size(), 356u);
   EXPECT_EQ(strings["language.auto"], "Automatic (system)");
   EXPECT_EQ(strings["error.menu_not_found"], "Menu not found: {name}");
   EXPECT_EQ(ResolveUILocale("auto", "ja"), "en");
