@@ -18,7 +18,7 @@ std::uint64_t heldVersion(const json* since, const char* list) {
   return static_cast<std::uint64_t>(v);
 }
 
-std::string quoted(const std::string& text) {
+std::string jsonString(const std::string& text) {
   return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -42,14 +42,14 @@ void appendList(std::string& out, const EncodedList& encoded, const std::string&
   out += "],\"removed\":[";
   for (std::size_t i = 0; i < changes->removed.size(); ++i) {
     if (i > 0) out += ',';
-    out += quoted(changes->removed[i]);
+    out += jsonString(changes->removed[i]);
   }
   out += ']';
   if (changes->reordered) {
     out += ",\"keys\":[";
     for (std::size_t i = 0; i < changes->keys.size(); ++i) {
       if (i > 0) out += ',';
-      out += quoted(changes->keys[i]);
+      out += jsonString(changes->keys[i]);
     }
     out += ']';
   }

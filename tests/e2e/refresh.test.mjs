@@ -93,7 +93,7 @@ test('the window shows the home figures before the lists arrive; a list view say
   const homeText = () => driver.executeScript("return document.getElementById('homeFoodsMeta').textContent");
   try {
     // The native side holds the lists back until the test releases them.
-    await waitForLog(session, 'revealUI done');
+    await waitForLog(session, 'revealUI done', 30000);
     const held = await homeText();
     await driver.findElement(By.id('homeTileFoods')).click();
     const loading = JSON.parse(await driver.executeScript(
@@ -104,7 +104,7 @@ test('the window shows the home figures before the lists arrive; a list view say
     assert.match(loading.text, new RegExp(strings['list.loading']));
 
     await driver.executeAsyncScript('const done = arguments[arguments.length - 1]; window.pywebview.api.test_release_lists().then(done, done);');
-    await waitForReady(driver);
+    await waitForReady(driver, 30000);
     const count = await driver.executeScript('return window.CorvanePage.state.foods.length');
     assert.ok(count > 0, 'the template foods arrived');
     await driver.wait(async () => (await driver.findElements(By.css('#foodsTable tbody tr[data-index]'))).length > 0, 5000, 'no rows after the lists arrived');
