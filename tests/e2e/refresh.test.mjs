@@ -6,11 +6,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { startSession, waitForLog, waitForReady } from './harness.mjs';
+import { makeAppDir, programName, startSession, waitForLog, waitForReady } from './harness.mjs';
 import { By, fill, foodXml, startPage, uiStrings } from './page.mjs';
 
 // Runs `script` (an async function body with P, state, Api and args) in the page; answers its result.
-async function inPage(driver, script, ...args) {
+async function inPage(driver, script, args = null) {
   const json = await driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      const P = window.CorvanePage, state = P.state, Api = window.CorvaneApi, args = arguments[0];
@@ -55,8 +55,8 @@ test('a refresh by changes leaves the page as a full reload does', async () => {
   const foods = path.join(appDir, 'Foods');
   const call = (name, ...args) => inPage(driver, 'return Api.call(args[0], ...args[1]);', [name, args]);
   try {
-    assert.equal(await call('save_menu', menu('Monday', [['1', 150], ['2', 80]]), '', true), 'OK');
-    assert.equal(await call('save_menu', menu('Tuesday', [['3', 30]]), '', true), 'OK');
+    assert.equal(await call('save_menu', menu('Monday', [['1', 150], ['2', 80]]), '', true), 'Monday');
+    assert.equal(await call('save_menu', menu('Tuesday', [['3', 30]]), '', true), 'Tuesday');
     const steps = [
       ['a food added', () => call('save_food', { name_en: 'Dates', kcal: 280 }, '')],
       ['a food edited', () => call('save_food', { id: '1', name_en: 'Apple', kcal: 60 }, '1')],
@@ -88,7 +88,12 @@ test('a refresh by changes leaves the page as a full reload does', async () => {
 });
 
 test('the window shows the home figures before the lists arrive; a list view says it is loading', async () => {
-  const session = await startSession({ env: { CORVANE_TEST_HOLD_LISTS: '1' } });
+  const dir = makeAppDir();
+  fs.writeFileSync(path.join(dir, `${programName}.settings.json`), JSON.stringify({ display_language: 'en', language_prompt_done: true }));
+  fs.mkdirSync(path.join(dir, 'Foods'));
+  fs.writeFileSync(path.join(dir, 'Foods', 'Apple_1.xml'), foodXml(1, { EN: 'Apple' }, { Validated: 'true' }));
+  fs.writeFileSync(path.join(dir, 'Foods', 'Bread_2.xml'), foodXml(2, { EN: 'Bread' }));
+  const session = await startSession({ appDir: dir, env: { CORVANE_TEST_HOLD_LISTS: '1' } });
   const { driver } = session;
   const homeText = () => driver.executeScript("return document.getElementById('homeFoodsMeta').textContent");
   try {
@@ -106,7 +111,7 @@ test('the window shows the home figures before the lists arrive; a list view say
     await driver.executeAsyncScript('const done = arguments[arguments.length - 1]; window.pywebview.api.test_release_lists().then(done, done);');
     await waitForReady(driver, 30000);
     const count = await driver.executeScript('return window.CorvanePage.state.foods.length');
-    assert.ok(count > 0, 'the template foods arrived');
+    assert.equal(count, 2);
     await driver.wait(async () => (await driver.findElements(By.css('#foodsTable tbody tr[data-index]'))).length > 0, 5000, 'no rows after the lists arrived');
     assert.equal((await driver.findElements(By.css('#foodsTable tbody tr.list-loading'))).length, 0);
     // The figures shown before the lists came are the figures after.
