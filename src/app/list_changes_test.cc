@@ -72,8 +72,8 @@ class ListChangesTest : public BridgeTest {
 TEST_F(ListChangesTest, ChangesAppliedEqualAFullReload) {
   std::string apple = Call("save_food", {Food("Apple", 52), ""});
   std::string bread = Call("save_food", {Food("Bread", 250), ""});
-  ASSERT_EQ(Call("save_menu", {Menu("Monday", {{apple, 150}}), "", true}), "OK");
-  ASSERT_EQ(Call("save_menu", {Menu("Tuesday", {{bread, 80}}), "", true}), "OK");
+  ASSERT_EQ(Call("save_menu", {Menu("Monday", {{apple, 150}}), "", true}), "Monday");
+  ASSERT_EQ(Call("save_menu", {Menu("Tuesday", {{bread, 80}}), "", true}), "Tuesday");
 
   Reader reader;
   EXPECT_EQ(reader.Apply(Call("get_changes", {nullptr})), 4u) << "an unknown version takes everything";
@@ -129,7 +129,7 @@ TEST_F(ListChangesTest, ChangesAppliedEqualAFullReload) {
   };
   for (const auto& step : steps) {
     step.act();
-    size_t carried = reader.Apply(Call("get_changes", {reader.versions}));
+    size_t carried = reader.Apply(Call("get_changes", json::array({reader.versions})));
     EXPECT_LE(carried, step.carried) << step.what;
     EXPECT_EQ(reader.foods, Call("get_foods")) << step.what;
     EXPECT_EQ(reader.menus, Call("get_menus")) << step.what;
@@ -150,8 +150,8 @@ TEST_F(ListChangesTest, HomeSummaryCountsAndPicksTheRecentItems) {
   std::string apple = Call("save_food", {plain, ""});
   std::string bread = Call("save_food", {italian, ""});
   std::string cheese = Call("save_food", {Food("Cheese", 400), ""});
-  ASSERT_EQ(Call("save_menu", {Menu("Monday", {{apple, 150}}), "", true}), "OK");
-  ASSERT_EQ(Call("save_menu", {Menu("Tuesday", {{bread, 80}}), "", true}), "OK");
+  ASSERT_EQ(Call("save_menu", {Menu("Monday", {{apple, 150}}), "", true}), "Monday");
+  ASSERT_EQ(Call("save_menu", {Menu("Tuesday", {{bread, 80}}), "", true}), "Tuesday");
 
   json home = Call("get_home", {{bread, "gone", apple, bread, 7}, {"Tuesday", "Nope"}});
   json foods = Call("get_foods");
