@@ -4,7 +4,8 @@
 // Run by hand under a display:
 //   xvfb-run -a node bench/cold_start.mjs [rounds]
 // The program is timed from its spawn to the "revealUI done" line of its start-up log (polled
-// every 2 ms); the bare window from its spawn to its "shown" line. Figures are medians, in ms.
+// every 2 ms), and to its "lists loaded" line where it has one (the whole lists, after the reveal);
+// the bare window from its spawn to its "shown" line. Figures are medians, in ms.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -14,7 +15,7 @@ import { makeDataFolder } from './data_folder.mjs';
 import { programName } from '../tests/e2e/harness.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const bare = path.join(root, 'build', 'bench', 'bare_webview');
+const bare = process.env.CORVANE_BARE_WEBVIEW || path.join(root, 'build', 'bench', 'bare_webview');
 const ROUNDS = Number(process.argv[2] || 7);
 const LIMIT_MS = 120000;
 
@@ -40,9 +41,19 @@ async function timeUntil(command, args, options, ready) {
   }
 }
 
-function revealed(dir) {
+// The program is ready when its window is revealed and, for a program that starts with the home
+// view's summary, its whole lists have arrived too; the time of each is kept in `marks`.
+function revealed(dir, marks) {
   const log = path.join(dir, `${programName}.startup.log`);
-  return () => fs.existsSync(log) && fs.readFileSync(log, 'utf8').includes(' revealUI done');
+  const started = process.hrtime.bigint();
+  return () => {
+    if (!fs.existsSync(log)) return false;
+    const text = fs.readFileSync(log, 'utf8');
+    const now = Number(process.hrtime.bigint() - started) / 1e6;
+    if (marks.reveal === undefined && text.includes(' revealUI done')) marks.reveal = now;
+    if (marks.lists === undefined && text.includes(' lists loaded')) marks.lists = now;
+    return marks.reveal !== undefined && (marks.lists !== undefined || !text.includes(' home summary'));
+  };
 }
 
 const server = http.createServer((req, res) => {
@@ -57,13 +68,17 @@ const folders = [
   ['10k', makeDataFolder(10000, 1000)],
 ];
 const times = { bare: [], templates: [], '10k': [] };
+const lists = { templates: [], '10k': [] };
 try {
   for (let round = 0; round < ROUNDS; round++) {
     times.bare.push(await timeUntil(bare, [blankUrl], {}, (out) => out.includes('shown')));
     for (const [name, dir] of folders) {
       const program = path.join(dir, programName);
       fs.rmSync(path.join(dir, `${programName}.startup.log`), { force: true });
-      times[name].push(await timeUntil(program, [], { cwd: dir }, revealed(dir)));
+      const marks = {};
+      await timeUntil(program, [], { cwd: dir }, revealed(dir, marks));
+      times[name].push(marks.reveal);
+      if (marks.lists !== undefined) lists[name].push(marks.lists);
     }
   }
 } finally {
@@ -75,6 +90,7 @@ console.log(`cold start to reveal, median of ${ROUNDS} rounds (ms)`);
 console.log(`  bare WebKitGTK window   ${b.toFixed(0).padStart(7)}`);
 for (const [name] of folders) {
   const t = median(times[name]);
-  console.log(`  program, ${name.padEnd(13)} ${t.toFixed(0).padStart(7)}   ${(t / b).toFixed(2)}x bare`);
+  const l = lists[name].length ? `   whole lists loaded at ${median(lists[name]).toFixed(0)}` : '';
+  console.log(`  program, ${name.padEnd(13)} ${t.toFixed(0).padStart(7)}   ${(t / b).toFixed(2)}x bare${l}`);
 }
 console.log(`  10k / templates         ${(median(times['10k']) / median(times.templates)).toFixed(2)}x`);

@@ -10,6 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { makeDataFolder } from './data_folder.mjs';
 import { programName, startSession, waitForReady } from '../tests/e2e/harness.mjs';
+import { By, Key, pressKey, typeInto, waitModal } from '../tests/e2e/page.mjs';
 
 const ROUNDS = 5;
 
@@ -83,6 +84,7 @@ const PAGE_SCRIPT = `
     out.parse_foods = (await timed(async () => JSON.parse(foodsJson)))[0];
     out.parse_menus = (await timed(async () => JSON.parse(menusJson)))[0];
     const food = Object.assign({}, foods[Math.floor(foods.length / 2)]);
+    delete food.file_hash;  // each save overwrites: no conflict with the previous round
     let kcal = 1;
     out.save_food = (await timed(() => { food.kcal = kcal++; return api.save_food(food, food.id); }))[0];
     out.save_refresh = (await timed(async () => {
@@ -92,8 +94,102 @@ const PAGE_SCRIPT = `
       await api.get_menus();
     }))[0];
     out.get_menu = (await timed(() => api.get_menu(menus[0].name)))[0];
+    // The page's own refresh after a save (the calls it makes and the redraw), as it runs today.
+    out.save_page_refresh = (await timed(async () => {
+      food.kcal = kcal++;
+      await api.save_food(food, food.id);
+      await window.CorvanePage.refreshData();
+    }))[0];
     done(JSON.stringify(out));
   })().catch((e) => done(JSON.stringify({ error: String(e) })));`;
+
+// Counts the native calls in flight (window.__inflight), for the edit's "no call in flight".
+const INFLIGHT_SCRIPT = `
+  const api = window.pywebview.api;
+  window.__inflight = 0;
+  for (const name of Object.keys(api)) {
+    const f = api[name];
+    if (typeof f !== 'function' || f.__counted) continue;
+    const counted = (...args) => {
+      window.__inflight++;
+      return Promise.resolve(f.apply(api, args)).finally(() => window.__inflight--);
+    };
+    counted.__counted = true;
+    api[name] = counted;
+  }`;
+
+// Presses OK in the open food editor and answers the milliseconds until the editor is closed, the
+// selected row shows \`kcal\` and no native call is in flight (checked at every frame).
+const EDIT_OK_SCRIPT = `
+  const done = arguments[arguments.length - 1];
+  const want = window.CorvaneText.fmtNum(arguments[0], 1);
+  const modal = document.getElementById('foodModal');
+  const started = performance.now();
+  document.getElementById('btnOkFood').click();
+  const check = () => {
+    const row = document.querySelector('#foodsTable tbody tr.selected');
+    const shown = row && Array.from(row.cells).some((c) => c.textContent === want);
+    if (!modal.classList.contains('show') && shown && window.__inflight === 0) done(performance.now() - started);
+    else if (performance.now() - started > 60000) done(-1);
+    else requestAnimationFrame(check);
+  };
+  requestAnimationFrame(check);`;
+
+// The native part of the same edit, timed in the page: save_food and one get_foods.
+const NATIVE_EDIT_SCRIPT = `
+  const done = arguments[arguments.length - 1];
+  const api = window.pywebview.api;
+  const rounds = arguments[0];
+  const med = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  (async () => {
+    const foods = window.CorvanePage.state.foods;
+    const food = Object.assign({}, foods[foods.length - 1]);
+    delete food.file_hash;  // each save overwrites
+    const xs = [];
+    for (let i = 0; i < rounds; i++) {
+      const a = performance.now();
+      food.kcal = 900 + i;
+      const id = await api.save_food(food, food.id);
+      await api.get_foods();
+      xs.push(performance.now() - a);
+      if (String(id).startsWith('ERROR')) throw new Error(id);
+    }
+    done(JSON.stringify(med(xs)));
+  })().catch((e) => done(JSON.stringify(String(e))));`;
+
+// Edits one food as a user does, ROUNDS times: the foods view, End, Enter, a new kcal, OK.
+async function measureEdit(driver) {
+  await driver.executeScript(INFLIGHT_SCRIPT);
+  await driver.findElement(By.id('homeTileFoods')).click();
+  const times = [];
+  for (let r = 0; r < ROUNDS; r++) {
+    const kcal = 500 + r;
+    // A row of the table, clicked (found again when the table redrew meanwhile).
+    await driver.wait(async () => {
+      try {
+        const found = await driver.findElements(By.css('#foodsTable tbody tr[data-index] td'));
+        if (!found.length) return false;
+        await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", found[0]);
+        await found[0].click();
+        return true;
+      } catch (err) {
+        if (err.name === 'StaleElementReferenceError') return false;
+        throw err;
+      }
+    }, 10000, 'no row to click in the foods view');
+    await pressKey(driver, Key.END);
+    await pressKey(driver, Key.ENTER);
+    await waitModal(driver, 'foodModal');
+    await typeInto(driver, 'foodKcal', String(kcal));
+    const ms = await driver.executeAsyncScript(EDIT_OK_SCRIPT, kcal);
+    if (ms < 0) throw new Error('the edit never showed');
+    times.push(ms);
+    await waitModal(driver, 'foodModal', false);
+  }
+  const native = JSON.parse(await driver.executeAsyncScript(NATIVE_EDIT_SCRIPT, ROUNDS));
+  if (typeof native !== 'number') throw new Error(native);
+  return { edit: median(times), native };
+}
 
 async function measure(foods, menus) {
   const dir = makeDataFolder(foods, menus);
@@ -106,7 +202,8 @@ async function measure(foods, menus) {
     await session.driver.manage().setTimeouts({ script: 600000 });
     const page = JSON.parse(await session.driver.executeAsyncScript(PAGE_SCRIPT, ROUNDS));
     if (page.error) throw new Error(page.error);
-    return { foods, menus, floors, startMs, page, peakMiB: peakRssMiB(programPid(dir)) };
+    const edit = await measureEdit(session.driver);
+    return { foods, menus, floors, startMs, page, edit, peakMiB: peakRssMiB(programPid(dir)) };
   } finally {
     await session.end();
   }
@@ -165,8 +262,10 @@ if (process.argv[2] === 'memory') {
   process.exit(0);
 }
 const sizes = process.argv.length > 3 ? [[Number(process.argv[2]), Number(process.argv[3])]] : [[177, 5], [10000, 1000]];
+const edits = [];
 for (const [foods, menus] of sizes) {
   const r = await measure(foods, menus);
+  edits.push(r);
   const p = r.page;
   const floorFoods = r.floors.listStat + p.parse_foods;
   const floorMenus = r.floors.listStat + p.parse_menus;
@@ -179,6 +278,11 @@ for (const [foods, menus] of sizes) {
   console.log(`  get_menu       ${f(p.get_menu).padStart(10)}`);
   console.log(`  save_food      ${f(p.save_food).padStart(10)}`);
   console.log(`  save+refresh   ${f(p.save_refresh).padStart(10)}  ${f(p.save_refresh / floorRefresh).padStart(8)}`);
+  console.log(`  save+page refresh ${f(p.save_page_refresh).padStart(7)}   (the page's refreshData with its redraw)`);
+  console.log(`  user edit      ${f(r.edit.edit).padStart(10)}  ${f(r.edit.edit / r.edit.native).padStart(8)} x its native part (save_food+get_foods ${f(r.edit.native)})`);
   console.log(`  start to ready ${f(r.startMs).padStart(10)}   (WebDriver session included)`);
   console.log(`  peak RSS MiB   ${f(r.peakMiB).padStart(10)}`);
+}
+if (edits.length === 2) {
+  console.log(`\nuser edit at ${edits[1].foods} foods / ${edits[0].foods} foods: ${f(edits[1].edit.edit / edits[0].edit.edit)}x`);
 }

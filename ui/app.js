@@ -258,7 +258,10 @@
     await loadUiPreferences();
     P.applyUiTranslations();
     syncThemeToSecondarySurfaces();
-    await P.refreshData();
+    // The home view from its summary when the native side gives one; the whole lists follow the
+    // reveal (first_screen.js).
+    const homeFirst = await window.CorvaneFirstScreen.showHome();
+    if (!homeFirst) await P.refreshData();
     if (languagePromptPending) {
       await P.hook('runLanguagePrompt');
       window.CorvaneFocusReturn.settle();
@@ -272,6 +275,7 @@
         // The native side reveals the window by its own timer.
       }
     }
+    if (homeFirst) await window.CorvaneFirstScreen.loadLists();
     document.body.dataset.ready = 'true';
   }
 

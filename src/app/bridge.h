@@ -59,6 +59,18 @@ class Bridge {
   std::string SaveFood(const nlohmann::json* food, const std::string& editedId);
   std::string DeleteFood(const std::string& id);
 
+  // Both lists as changed since the versions the page holds, `since` = {"foods": n, "menus": m}
+  // (list_changes.cc). Answers {"foods": {"version", "changed": [...], "removed": [...], "keys"?},
+  // "menus": {...}}, each list's whole text as {"version", "all": [...]} instead when its version is
+  // unknown or too old; JSON null when the folders cannot be read (as GetFoods).
+  Result<Answer> GetChanges(const nlohmann::json* since);
+
+  // What the home view needs before the lists arrive (home_summary.cc): {"food_groups": [{"nation_codes",
+  // "validated", "count"}], "menu_count", "foods": [...], "menus": [...]}, the foods of `foodIds` and
+  // the menus of `menuNames` that exist, in that order, as get_foods and get_menus give them; JSON
+  // null when the folders cannot be read.
+  Result<Answer> GetHome(const nlohmann::json& foodIds, const nlohmann::json& menuNames);
+
   // Menus. GetMenus answers like GetFoods.
   Result<Answer> GetMenus();
   nlohmann::json GetMenu(const std::string& name);
@@ -124,6 +136,9 @@ class Bridge {
   // Brings foods_ (and menus_, unless only foods are asked for) in step with the disk, reloading
   // only a list whose files changed since its last load. Caller holds mu_.
   Result<void> refreshLocked(storage::Folders folders = storage::Folders::kFoodsAndMenus);
+  // The encoded lists as the page receives them (names in `lang`). Caller holds mu_ and has refreshed.
+  Result<std::shared_ptr<const std::string>> foodsTextLocked(const std::string& lang);
+  Result<std::shared_ptr<const std::string>> menusTextLocked();
   // The first menu whose name equals `name` exactly, or null. Caller holds mu_.
   models::Menu* findMenuLocked(const std::string& name);
   // After a menu was written under `newName`, removes the menu stored under `oldName` but never the

@@ -16,19 +16,23 @@ Result<Answer> Bridge::GetFoods() {
   std::lock_guard lock(mu_);
   if (!refreshLocked(storage::Folders::kFoods))
     return json();  // null: the page shows nothing rather than a stale list
+  auto text = foodsTextLocked(lang);
+  if (!text) return Fail(text.error());
+  return *text;
+}
+
+Result<std::shared_ptr<const std::string>> Bridge::foodsTextLocked(const std::string& lang) {
   if (lang != foodsTextLang_) {
     foodsText_.Clear();
     foodsTextLang_ = lang;
   }
-  auto text = foodsText_.Text(foods_, [&lang, this](const models::FoodItem& food) {
+  return foodsText_.Text(foods_, [&lang, this](const models::FoodItem& food) {
     json obj = models::ToDict(food);
     obj["display_name"] = models::LocalizedName(food, lang);
     // What an editor opened on this food expects its file still to hold when it saves.
     obj["file_hash"] = storage::FoodContentHash(food, nations_);
     return obj;
   });
-  if (!text) return Fail(text.error());
-  return *text;
 }
 
 json Bridge::GetNations() { return apppaths::LoadNations(); }

@@ -25,6 +25,8 @@ TEST_F(CatalogueOpsTest, ScriptAPIBindsTheOperationsInTableOrder) {
                                              "complete_language_prompt",
                                              "get_meal_types",
                                              "get_menus",
+                                             "get_changes",
+                                             "get_home",
                                              "get_menu",
                                              "save_food",
                                              "delete_food",

@@ -73,12 +73,14 @@ TEST(EncodedList, EncodesOnlyWhatChangedAndStaysExact) {
   list.Carry(current, std::vector<Item>{{"a", "1"}, {"z", "0"}}, keyOf);
   list.Carry(std::vector<Item>{{"a", "1"}, {"z", "0"}}, std::vector<Item>{{"z", "0"}, {"a", "1"}}, keyOf);
   enc.calls = 0;
-  EXPECT_EQ(**list.Text(std::vector<Item>{{"z", "0"}, {"a", "1"}}, std::ref(enc)), fresh({{"z", "0"}, {"a", "1"}}));
+  EXPECT_EQ(**list.Text(std::vector<Item>{{"z", "0"}, {"a", "1"}}, std::ref(enc)),
+            fresh({{"z", "0"}, {"a", "1"}}));
   EXPECT_EQ(enc.calls, 1);
 
   list.Clear();
   enc.calls = 0;
-  EXPECT_EQ(**list.Text(std::vector<Item>{{"z", "0"}, {"a", "1"}}, std::ref(enc)), fresh({{"z", "0"}, {"a", "1"}}));
+  EXPECT_EQ(**list.Text(std::vector<Item>{{"z", "0"}, {"a", "1"}}, std::ref(enc)),
+            fresh({{"z", "0"}, {"a", "1"}}));
   EXPECT_EQ(enc.calls, 2);
 }
 
@@ -94,6 +96,54 @@ TEST(EncodedList, TextThatIsNotUTF8FailsAndKeepsTheLastGoodText) {
   EXPECT_NE(failed.error().message.find("UTF-8"), std::string::npos);
   list.Carry(bad, good, keyOf);
   EXPECT_EQ(**list.Text(good, std::ref(enc)), fresh(good));
+}
+
+// The keys of the changed elements' texts, for comparing.
+std::vector<std::string> changedKeys(const EncodedList::Changes& c) {
+  std::vector<std::string> out;
+  for (auto text : c.changed) out.push_back(nlohmann::json::parse(text)["k"]);
+  return out;
+}
+
+TEST(EncodedList, ChangesSinceAVersion) {
+  EncodedList list;
+  Encoder enc;
+  std::vector<Item> current;
+  auto step = [&](std::vector<Item> next) {
+    list.Carry(current, next, keyOf);
+    current = std::move(next);
+    EXPECT_TRUE(list.Text(current, std::ref(enc)));
+    return list.Version();
+  };
+  const auto v1 = step({{"a", "1"}, {"b", "2"}, {"c", "3"}});
+  const auto v2 = step({{"a", "1"}, {"b", "X"}, {"c", "3"}});  // b changed in place
+  const auto v3 = step({{"a", "1"}, {"c", "3"}, {"d", "4"}});  // b gone, d added
+  EXPECT_EQ(list.ChangesSince(v3, current, keyOf)->changed.size(), 0u) << "nothing since the current version";
+
+  auto sinceV2 = list.ChangesSince(v2, current, keyOf);
+  ASSERT_TRUE(sinceV2);
+  EXPECT_EQ(changedKeys(*sinceV2), std::vector<std::string>{"d"});
+  EXPECT_EQ(sinceV2->removed, std::vector<std::string>{"b"});
+  EXPECT_TRUE(sinceV2->reordered);
+  EXPECT_EQ(sinceV2->keys, (std::vector<std::string>{"a", "c", "d"}));
+
+  auto sinceV1 = list.ChangesSince(v1, current, keyOf);
+  EXPECT_EQ(changedKeys(*sinceV1), std::vector<std::string>{"d"});
+  const auto v4 = step({{"a", "1"}, {"c", "3"}, {"d", "4"}, {"b", "back"}});  // a removed key returns
+  auto sinceV2Again = list.ChangesSince(v2, current, keyOf);
+  EXPECT_EQ(changedKeys(*sinceV2Again), (std::vector<std::string>{"d", "b"}));
+  EXPECT_TRUE(sinceV2Again->removed.empty()) << "a key that is back is changed, not removed";
+  EXPECT_FALSE(list.ChangesSince(v4, current, keyOf)->reordered);
+
+  list.Clear();  // changed in place: every element counts as changed
+  EXPECT_TRUE(list.Text(current, std::ref(enc)));
+  EXPECT_EQ(list.ChangesSince(v4, current, keyOf)->changed.size(), 4u);
+
+  // Versions it cannot answer for, and keys that repeat.
+  EXPECT_FALSE(list.ChangesSince(0, current, keyOf));
+  EXPECT_FALSE(list.ChangesSince(list.Version() + 1, current, keyOf));
+  step({{"a", "1"}, {"a", "2"}});
+  EXPECT_FALSE(list.ChangesSince(v4, current, keyOf));
 }
 
 }  // namespace

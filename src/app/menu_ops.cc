@@ -16,13 +16,17 @@ using nlohmann::json;
 Result<Answer> Bridge::GetMenus() {
   std::lock_guard lock(mu_);
   if (!refreshLocked()) return json();  // null: the page shows nothing rather than a stale list
-  auto text = menusText_.Text(menus_, [](models::Menu menu) {
+  auto text = menusTextLocked();
+  if (!text) return Fail(text.error());
+  return *text;
+}
+
+Result<std::shared_ptr<const std::string>> Bridge::menusTextLocked() {
+  return menusText_.Text(menus_, [](models::Menu menu) {
     json obj = models::ToDict(menu);
     obj["totals"] = menuTotals(&menu);
     return obj;
   });
-  if (!text) return Fail(text.error());
-  return *text;
 }
 
 json Bridge::GetMenu(const std::string& name) {
@@ -122,7 +126,7 @@ json Bridge::RealignMenuFoods(const std::string& name) {
   models::Menu* menu = findMenuLocked(trimmed);
   if (menu == nullptr) return APIError(errkey::kMenuNotFound, {{"name", trimmed}});
   menusVersion_.reset();  // the menu changes in place: the next call reloads, even if the write fails
-  menusText_.Clear();
+  menusText_.Forget(static_cast<std::size_t>(menu - menus_.data()));
   int realigned = models::RealignFoodsFromCatalog(menu, foods_);
   models::PruneFoods(*menu);
   if (auto saved = store_->SaveMenu(*menu); !saved) return GenericError(saved.error().message);

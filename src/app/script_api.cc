@@ -35,6 +35,10 @@ std::vector<ScriptOperation> ScriptAPI(Bridge& b) {
        })},
       {"get_meal_types", {}, ok([&b](const CallArgs&) { return b.GetMealTypes(); })},
       {"get_menus", {}, [&b](const CallArgs&) { return b.GetMenus(); }},
+      // Both lists as changed since the versions the page holds (Bridge::GetChanges).
+      {"get_changes", {K::kObject}, [&b](const CallArgs& a) { return b.GetChanges(a.Object(0)); }},
+      // Counts and the recent items for the first screen (Bridge::GetHome).
+      {"get_home", {K::kAny, K::kAny}, [&b](const CallArgs& a) { return b.GetHome(a.Any(0), a.Any(1)); }},
       {"get_menu", {K::kText}, ok([&b](const CallArgs& a) { return b.GetMenu(a.Text(0)); })},
       {"save_food", {K::kObject, K::kText}, ok([&b](const CallArgs& a) {
          return b.SaveFood(a.Object(0), a.Text(1));

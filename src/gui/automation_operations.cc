@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +17,19 @@ namespace {
 using nlohmann::json;
 
 app::CallResult failure(const std::string& message) { return {-1, json(message).dump()}; }
+
+// The hold of the lists for tests: released once by test_release_lists; lives for the process.
+std::mutex listsHoldMu;
+std::condition_variable listsHoldCv;
+bool listsReleased = false;  // guarded by listsHoldMu
+
+bool listsHeldForTest() {
+  static const bool held = [] {
+    const char* value = std::getenv("CORVANE_TEST_HOLD_LISTS");
+    return AutomationAllowed() && value != nullptr && std::strcmp(value, "1") == 0;
+  }();
+  return held;
+}
 
 // Decodes the argument array, checks its length, and runs `body` with it; reader errors reject.
 template <class Body>
@@ -36,8 +51,25 @@ bool AutomationAllowed() {
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
+void WaitWhileListsHeld() {
+  if (!listsHeldForTest()) return;
+  std::unique_lock lock(listsHoldMu);
+  listsHoldCv.wait_for(lock, std::chrono::minutes(1), [] { return listsReleased; });
+}
+
 std::vector<app::BoundOperation> AutomationOperations() {
   return {
+      {"test_release_lists",
+       [](std::string_view argsJson) {
+         return withArgs(argsJson, 0, [](const json&) {
+           {
+             std::lock_guard lock(listsHoldMu);
+             listsReleased = true;
+           }
+           listsHoldCv.notify_all();
+           return app::CallResult{0, json("ok").dump()};
+         });
+       }},
       {"test_echo",
        [](std::string_view argsJson) {
          return withArgs(argsJson, 1, [](const json& args) {

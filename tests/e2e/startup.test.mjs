@@ -18,6 +18,7 @@ const startupLines = [
   'webview created',
   'api bound',
   'navigated, entering Run()',
+  'home summary',
   'AppReady',
   'revealUI begin',
   'revealUI done',
@@ -53,6 +54,8 @@ test('the page loads from the loopback server and app_ready reveals it', async (
     assert.equal(await driver.executeScript('return typeof window.bootstrap'), 'object');
 
     assertInOrder(session.logLines(), startupLines);
+    // The whole lists are asked for once the home view is shown, not before the reveal.
+    assertInOrder(session.logLines(), ['AppReady', 'lists loaded']);
     const reveals = session.logLines().filter((line) => line === 'revealUI begin');
     assert.equal(reveals.length, 1);
   } finally {

@@ -70,6 +70,7 @@
   let shownQuery = '';
 
   function renderFoodsTable() {
+    if (window.CorvaneFirstScreen.showLoading($('foodsTable').tBodies[0], 16)) return updateFoodButtons();
     const found = Find.listFoods();
     listedFoods = found.foods.filter((f) => P.hook('foodListedByCheck', f) !== false);
     nameNotes = found.notes;
@@ -216,7 +217,7 @@
     closeFoodEditor();
     P.toast(P.t('toast.foodSaved', 'Food saved'), 'success');
     // refreshData reports its own failures; the save stands either way.
-    await P.refreshData();
+    await P.refreshData({ only: 'foods' });
     if (selectedIndex() >= 0) rows.reveal(selectedIndex());
   }
 

@@ -81,8 +81,10 @@
 
   function homeRecentMenus() {
     const out = [];
+    // Before the lists arrive the summary holds the recent menus (first_screen.js).
+    const menus = state.homeSummary ? state.homeSummary.menus : state.menus;
     for (const name of recent.menuNames) {
-      const menu = state.menus.find((m) => String(m.name || '').trim() !== '' && m.name === name);
+      const menu = menus.find((m) => String(m.name || '').trim() !== '' && m.name === name);
       if (menu) out.push(menu);
       if (out.length >= RECENT_LIST_LIMIT) break;
     }
@@ -91,8 +93,9 @@
 
   function homeRecentFoods() {
     const out = [];
+    const foods = state.homeSummary ? state.homeSummary.foods : state.foods;
     for (const id of recent.foodIds) {
-      const food = state.foods.find((f) => f.id === id);
+      const food = foods.find((f) => f.id === id);
       if (food && P.foodVisibleForWorkingNations(food)) out.push(food);
       if (out.length >= RECENT_LIST_LIMIT) break;
     }
@@ -107,10 +110,16 @@
   }
 
   function renderStats(recentMenus) {
-    const visible = state.foods.filter(P.foodVisibleForWorkingNations);
+    let counts;
+    if (state.homeSummary) {
+      counts = window.CorvaneFirstScreen.homeFoodCounts();
+    } else {
+      const visible = state.foods.filter(P.foodVisibleForWorkingNations);
+      counts = { count: visible.length, validated: visible.filter((f) => f.validated === true).length };
+    }
     document.getElementById('homeFoodsMeta').textContent = P.tFormat(
       'home.foodsStat',
-      { count: visible.length, validated: visible.filter((f) => f.validated === true).length },
+      counts,
       '{count} foods · {validated} validated',
     );
     let last = P.t('home.last.none', 'none');
@@ -121,7 +130,7 @@
     }
     document.getElementById('homeMenusMeta').textContent = P.tFormat(
       'home.menusStat',
-      { count: state.menus.length, last },
+      { count: state.homeSummary ? state.homeSummary.menu_count : state.menus.length, last },
       '{count} menus · last: {last}',
     );
     const nations = state.workingNationCodes.length

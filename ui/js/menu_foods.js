@@ -27,6 +27,7 @@
 
   function renderMenuFoodList() {
     hideMenuFoodNutritionHint();
+    if (window.CorvaneFirstScreen.showLoading($('menuFoodList'), 4)) return;
     const field = $('menuFoodFilter');
     state.menuFoodFilter = field.value;
     const found = window.CorvaneListFind.listEditorFoods(state.menuFoodFilter);
@@ -294,6 +295,8 @@
     });
     wireMenuEditorSplitbar();
   }
+
+  P.hooks.renderMenuFoodList = renderMenuFoodList;
 
   window.CorvaneMenuFoods = {
     WIDTH_KEY,

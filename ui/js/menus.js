@@ -54,6 +54,7 @@
 
   function renderMenusTable() {
     const body = $('menusTable').tBodies[0];
+    if (window.CorvaneFirstScreen.showLoading(body, 10)) return updateMenuButtons();
     listedMenus = window.CorvaneListFind.listMenus();
     body.innerHTML = listedMenus
       .map((menu, i) => {
@@ -584,7 +585,7 @@
     closeMenuEditor();
     P.toast(P.t('toast.menuSaved', 'Menu saved'), 'success');
     // refreshData reports its own failures; the save stands either way.
-    await P.refreshData();
+    await P.refreshData({ only: 'menus' });
   }
 
   // Saves the editor's menu when it changed or was never saved, then closes the editor; answers the

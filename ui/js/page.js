@@ -603,17 +603,21 @@
     hook('renderWeek');
   }
 
-  async function refreshData() {
+  // Reloads the lists and redraws them. `options.only` ('foods' or 'menus') says the caller changed
+  // only that list: the other list's table is then redrawn only if its list or selection moved too.
+  async function refreshData(options = {}) {
     if (!Api.api()) {
       console.warn('refreshData: pywebview API not ready');
       return;
     }
+    const before = { foods: state.foods, menus: state.menus, food: state.selectedFoodId, menu: state.selectedMenuName };
     try {
-      await loadMealTypes();
-      const foods = await Api.call('get_foods');
-      const menus = await Api.call('get_menus');
-      state.foods = Array.isArray(foods) ? foods : [];
-      state.menus = Array.isArray(menus) ? menus : [];
+      // Meal types and the lists are independent: both calls run at once. The lists come by
+      // changes since the page's versions (refresh.js).
+      const [, lists] = await Promise.all([loadMealTypes(), window.CorvaneRefresh.load()]);
+      state.foods = lists.foods;
+      state.menus = lists.menus;
+      if (state.listsLoading) window.CorvaneFirstScreen.listsArrived();
     } catch (err) {
       console.error('refreshData failed:', err);
       toast(t('toast.loadFailed', 'Loading failed'), 'error');
@@ -621,7 +625,14 @@
     }
     if (state.selectedFoodId && !state.foods.some((f) => f.id === state.selectedFoodId)) state.selectedFoodId = '';
     if (state.selectedMenuName && !state.menus.some((m) => m.name === state.selectedMenuName)) state.selectedMenuName = '';
-    renderAll();
+    const only = options && options.only;
+    if (!only) {
+      renderAll();
+      return;
+    }
+    if (only === 'foods' || state.foods !== before.foods || state.selectedFoodId !== before.food) hook('renderFoodsTable');
+    if (only === 'menus' || state.menus !== before.menus || state.selectedMenuName !== before.menu) hook('renderMenusTable');
+    hook('renderHomeDashboard');
   }
 
   // --- Clipboard and export ---------------------------------------------------------------------
