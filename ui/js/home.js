@@ -175,7 +175,7 @@
     return (
       '<button type="button" class="home-menu-row" data-index="' + index + '">' +
       '<span class="home-menu-name" dir="auto">' + esc(menu.name) + '</span>' +
-      '<span class="home-menu-row-meta">' + esc(String(menu.date || '') + ' · ' + T.fmtNum(kcal, 0) + ' kcal') + '</span>' +
+      '<span class="home-menu-row-meta">' + esc(window.CorvaneNumbers.formatDate(menu.date || '')) + ' · ' + esc(window.CorvaneNumbers.withUnit(kcal, 0, 'kcal')) + '</span>' +
       '</button>'
     );
   }
@@ -209,7 +209,7 @@
           '<button type="button" class="home-food-row" data-index="' + i + '">' +
           '<span class="home-food-dot" aria-hidden="true"></span>' +
           '<span class="home-food-name" dir="auto">' + esc(P.foodDisplayName(food)) + '</span>' +
-          '<span class="home-food-kcal">' + esc(T.fmtNum(food.kcal, 0) + ' kcal') + '</span>' +
+          '<span class="home-food-kcal">' + esc(window.CorvaneNumbers.withUnit(food.kcal, 0, 'kcal')) + '</span>' +
           '</button>',
       )
       .join('');
