@@ -117,7 +117,7 @@
     if (recentMenus.length) {
       const date = String(recentMenus[0].date || '');
       if (date === P.todayIsoDate()) last = P.t('home.last.today', 'today');
-      else if (date) last = date;
+      else if (date) last = window.CorvaneNumbers.formatDate(date);
     }
     document.getElementById('homeMenusMeta').textContent = P.tFormat(
       'home.menusStat',

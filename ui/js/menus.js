@@ -14,13 +14,13 @@
 
   const ITEM_DRAG_TYPE = 'application/x-meal-item';
   const TAB_SWITCH_DELAY_MS = 450;
-  // Item columns after name and quantity: [food key, totals key].
+  // Item columns after name and quantity, in the foods table's order: [food key, totals key].
   const ITEM_COLUMNS = [
     ['kcal', 'kcal'],
-    ['proteins', 'proteins'],
-    ['total_carbs', 'carbs'],
     ['total_fat', 'fats'],
     ['saturated_fat', 'satFat'],
+    ['proteins', 'proteins'],
+    ['total_carbs', 'carbs'],
     ['sugars', 'sugars'],
     ['fibers', 'fibers'],
     ['salt', 'salt'],
@@ -210,10 +210,10 @@
       ['menu.meal.col.food', 'Food', ''],
       ['menu.meal.col.qty', 'Qty (g)', 'qty'],
       ['menu.meal.col.kcal', 'Kcal', 'num'],
-      ['menu.meal.col.proteins', 'Proteins', 'num'],
-      ['menu.meal.col.carbs', 'Carbs', 'num'],
       ['menu.meal.col.fat', 'Fat', 'num'],
       ['menu.meal.col.satFat', 'Sat. fat', 'num'],
+      ['menu.meal.col.proteins', 'Proteins', 'num'],
+      ['menu.meal.col.carbs', 'Carbs', 'num'],
       ['menu.meal.col.sugars', 'Sugars', 'num'],
       ['menu.meal.col.fibers', 'Fiber', 'num'],
       ['menu.meal.col.salt', 'Salt', 'num'],
@@ -553,8 +553,11 @@
   async function saveCheckingDisk(draft) {
     const C = window.CorvaneConflict;
     const save = () => C.callSave('save_menu', draft, state.menuOriginalName || '', !!state.menuIsNew);
-    // Asked before saving: a new menu would otherwise take a free name silently.
-    const taken = otherMenuNamed(draft.name);
+    // Asked before saving when the user typed the name (a new menu's proposed name, left as it
+    // was, takes the first free name and the toast says which): otherwise the naming rule would
+    // give a new menu a free name silently.
+    const proposed = state.menuIsNew && state.menuDraftSnapshot && draft.name === state.menuDraftSnapshot.name;
+    const taken = proposed ? '' : otherMenuNamed(draft.name);
     if (taken) {
       const choice = await askTakenName(taken);
       if (!choice) return null;
