@@ -100,7 +100,8 @@ test('a new menu: foods dragged and sent with the keyboard, live totals, saved u
     }
     await setQty(driver, 'mtBreakfast', 1, '250');
     const kcal = 2.5 * food('Apple').kcal + (bananaGrams / 100) * food('Banana').kcal + (food('Broccoli').default_quantity / 100) * food('Broccoli').kcal;
-    assert.match(await text(driver, 'dailyTotalsBar'), new RegExp(`^Daily Totals - Kcal: ${one(kcal).replace('.', '\\.')},`));
+    // The numbers on screen are isolated (FSI ... PDI) for right-to-left text.
+    assert.match((await text(driver, 'dailyTotalsBar')).replace(/[\u2068\u2069]/g, ''), new RegExp(`^Daily Totals - Kcal: ${one(kcal).replace('.', '\\.')},`));
 
     // Typed the name of a template menu: asked first; "Keep both" saves under the first free name,
     // which the toast names and the table selects.

@@ -54,6 +54,14 @@ test('shown numbers: the language form, small values stay non-zero, a field read
     for (const value of [12.5, 0.016, 1234.75, 5000]) assert.deepEqual(N.parseNumber(N.formatForInput(value, loc), loc), { value }, loc + ' ' + value);
   }
   assert.equal(N.withUnit(12.5, 1, 'g', 'en'), '\u206812.5\u00a0g\u2069');
+  // In a shown text each number with its unit is isolated, so Arabic words around it keep their places.
+  const isolated = [
+    ['ملح 0.5 g · دهون 1,234.5 g', 'ملح \u20680.5 g\u2069 · دهون \u20681,234.5 g\u2069'],
+    ['Kcal: 563,0, Salz: 0,016g', 'Kcal: \u2068563,0\u2069, Salz: \u20680,016g\u2069'],
+    ['3 grams', '\u20683\u2069 grams'],
+    ['no number', 'no number'],
+  ];
+  for (const [shown, want] of isolated) assert.equal(N.isolateNumbers(shown), want, shown);
 });
 
 test('plural forms: each language takes the form its rules choose', () => {

@@ -158,7 +158,7 @@
       (isToday ? '<span class="badge home-today-badge">' + esc(P.t('home.todayBadge', 'Today')) + '</span>' : '') +
       '</div>' +
       (menu.date && !isToday ? '<div class="home-menu-date">' + esc(P.formatLongDate(menu.date)) + '</div>' : '') +
-      '<div class="home-menu-totals">' + esc(T.formatCompactTotals(P.computeMenuTotals(menu), P.t)) + '</div>' +
+      '<div class="home-menu-totals">' + esc(window.CorvaneNumbers.isolateNumbers(T.formatCompactTotals(P.computeMenuTotals(menu), P.t))) + '</div>' +
       '<div class="home-menu-card-foot">' +
       '<span class="home-menu-counts">' + esc(P.tFormat('home.mealsItems', counts, '{meals} meals · {items} items')) + '</span>' +
       '<span class="home-menu-actions">' +

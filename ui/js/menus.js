@@ -297,7 +297,7 @@
       .join('');
     $('mealTabContent').innerHTML = meals.map((meal) => paneHtml(meal, meal.key === state.activeMealTab)).join('');
     const dayTotals = P.computeMenuTotals(state.menuDraft);
-    $('dailyTotalsBar').textContent = P.formatDailyTotalsLine(dayTotals);
+    $('dailyTotalsBar').textContent = window.CorvaneNumbers.isolateNumbers(P.formatDailyTotalsLine(dayTotals));
     P.hook('renderTargetsPanel', dayTotals);
     if (focusKey) {
       const again = $('menuModal').querySelector('[data-focus-key="' + CSS.escape(focusKey) + '"]');
@@ -365,7 +365,7 @@
     const item = mealList(row.dataset.meal)[Number(row.dataset.index)];
     if (!item) return;
     // A bad quantity stays as typed, marked, and the item keeps its grams until it is corrected.
-    const got = window.CorvaneValidate.checkFields([[input, 'grams', qtyLabel(input)]]);
+    const got = window.CorvaneValidate.checkFields([[input, 'grams', qtyLabel(input)]], false);
     if (!got) return;
     const qty = got[0].value;
     if (got[0].rounded) {

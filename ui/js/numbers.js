@@ -81,19 +81,26 @@
     return numberFormat(l, { minimumFractionDigits: places, maximumFractionDigits: places }).format(value + 0);
   }
 
-  // A number as it is put into a field to edit: no grouping, up to `maxDigits` decimals, the
+  // A number as it is put into a field to edit: no grouping, up to `maxDigits` (6) decimals, the
   // language's separator, so parseNumber reads it back unchanged.
   function formatForInput(value, loc, maxDigits) {
     if (typeof value !== 'number' || !Number.isFinite(value)) return '0';
     return numberFormat(localeWithLatinDigits(loc || currentLocale), {
       useGrouping: false,
-      maximumFractionDigits: maxDigits === undefined ? 3 : maxDigits,
+      maximumFractionDigits: maxDigits === undefined ? 6 : maxDigits,
     }).format(value);
   }
 
   // A number with its unit, kept in reading order inside right-to-left text.
   function isolate(textValue) {
     return FSI + String(textValue) + PDI;
+  }
+
+  // Every number in a shown text, with the unit that follows it, isolated: "ملح 0.5 g" keeps
+  // "0.5 g" in reading order. For the screen only; copied text stays plain.
+  const NUMBER_WITH_UNIT = /[-+]?\d(?:[\d.,\u066b\u066c\u00a0\u202f ]*\d)?(?:\s?(?:kcal|ккал|mg|µg|g|г|غ|克|ग्राम|%)(?![\p{L}]))?/gu;
+  function isolateNumbers(textValue) {
+    return String(textValue === undefined || textValue === null ? '' : textValue).replace(NUMBER_WITH_UNIT, (m) => FSI + m + PDI);
   }
 
   function withUnit(value, digits, unit, loc) {
@@ -226,6 +233,7 @@
     formatNumber,
     formatForInput,
     isolate,
+    isolateNumbers,
     withUnit,
     pluralCategory,
     formatMessage,

@@ -93,9 +93,10 @@
     return P.tFormat('validate.rounded', { field: label, typed, value: N.formatNumber(value, 0) }, '{field}: {typed} rounded to {value} g (whole grams).');
   }
 
-  // Checks every [input, rule, label] of `fields`: marks each bad one, focuses the first. The values
-  // by input (in order) or null when one was bad.
-  function checkFields(fields) {
+  // Checks every [input, rule, label] of `fields`: marks each bad one and (unless `focus` is false,
+  // as while the user moves on from a field) focuses the first. The values by input (in order) or
+  // null when one was bad.
+  function checkFields(fields, focus = true) {
     let first = null;
     const values = [];
     for (const [input, rule, label] of fields) {
@@ -109,6 +110,7 @@
       }
     }
     if (first) {
+      if (!focus) return null;
       first.focus();
       if (typeof first.select === 'function') first.select();
       return null;
