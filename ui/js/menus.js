@@ -587,7 +587,7 @@
       const food = [disk, draft].map((m) => (m && Array.isArray(m.foods) ? m.foods.find((f) => f && f.id === id) : null)).find((f) => f);
       return food ? P.foodDisplayName(food) || id : id;
     };
-    const lines = (v) => (Array.isArray(v) ? v.map((i) => foodName(i.food_id) + ' ' + i.quantity + ' g').join(', ') : '');
+    const lines = (v) => (Array.isArray(v) ? v.map((i) => foodName(i.food_id) + ' ' + window.CorvaneNumbers.formatNumber(i.quantity, 0) + ' g').join(', ') : '');
     const mealRows = P.mealTypes().map((m) => [m.key, m.label, lines]);
     const pick = (m) => (m ? Object.assign({ name: m.name, date: m.date }, m.meals || {}) : null);
     const header = [['name', P.t('menu.field.name', 'Name')], ['date', P.t('menu.field.date', 'Date')]];
