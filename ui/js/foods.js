@@ -168,10 +168,10 @@
     window.CorvaneFoodNames.fill(names, editorNameCode());
     window.CorvaneFoodNames.showUsage(food ? food.id : '');
     $('foodBrand').value = food ? food.brand || '' : '';
-    const shown = (v) => window.CorvaneNumbers.formatForInput(v);
+    const asTyped = (v) => window.CorvaneNumbers.formatForInput(v);
     window.CorvaneValidate.clearAll($('foodForm'));
-    for (const [id, key] of NUMBER_FIELDS) $(id).value = food && typeof food[key] === 'number' ? shown(food[key]) : '0';
-    $('foodDefaultQuantity').value = food && typeof food.default_quantity === 'number' ? shown(food.default_quantity) : '100';
+    for (const [id, key] of NUMBER_FIELDS) $(id).value = food && typeof food[key] === 'number' ? asTyped(food[key]) : '0';
+    $('foodDefaultQuantity').value = food && typeof food.default_quantity === 'number' ? asTyped(food.default_quantity) : '100';
     for (const [id, key] of FLAG_FIELDS) $(id).checked = !!(food && food[key] === true);
     $('foodNotes').value = food ? food.notes || '' : '';
     const stored = food ? T.normalizeNationCodes(food.nation_codes || [], state.allNations) : [];
