@@ -92,7 +92,7 @@ for (const look of ['vivaldi-light', 'vivaldi']) {
       // Salt of 0.016 g is not shown as zero.
       assert.ok(cells.some((row) => row.includes('0,016')), JSON.stringify(cells));
 
-      // The menu editor's grams: "12,5" rounds to 13 g with a note; 99.999, "abc" and 0 are marked
+      // The menu editor's grams: "12,5" is cut to 12 g with a note; 99.999, "abc" and 0 are marked
       // and the OK button saves nothing until the field is right.
       await driver.findElement(By.id('btnBackHome')).click();
       await driver.findElement(By.id('homeTileMenus')).click();
@@ -108,12 +108,12 @@ for (const look of ['vivaldi-light', 'vivaldi']) {
       };
       const grams = () => driver.executeScript('return window.CorvanePage.state.menuDraft.meals.mtBreakfast[0].quantity');
       await qty('12,5');
-      await driver.wait(async () => (await grams()) === 13, 3000);
+      await driver.wait(async () => (await grams()) === 12, 3000);
       await countCalls(driver, 'save_menu');
       for (const bad of ['99999', 'abc', '0', '1e3']) {
         const field = await qty(bad);
         assert.equal(await field.getAttribute('aria-invalid'), 'true', bad);
-        assert.equal(await grams(), 13, bad);
+        assert.equal(await grams(), 12, bad);
         await driver.findElement(By.id('btnOkMenu')).click();
         assert.equal(await driver.executeScript('return document.activeElement.classList.contains("menu-qty")'), true, bad);
         assert.equal(await calls(driver, 'save_menu'), 0, bad);

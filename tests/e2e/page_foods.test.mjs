@@ -218,7 +218,7 @@ test('in German: an English-only name is kept as the German name; cancel asks, t
     await typeInto(driver, 'foodName', 'Negativ');
     await typeInto(driver, 'foodKcal', '-5');
     await driver.findElement(By.id('btnOkFood')).click();
-    await waitToast(driver, s['error.invalid_number'], 'error');
+    assert.equal(await driver.findElement(By.id('foodKcal')).getAttribute('aria-invalid'), 'true');
     await typeInto(driver, 'foodKcal', '5');
     await typeInto(driver, 'foodName', 'x'.repeat(201));
     await driver.findElement(By.id('btnOkFood')).click();

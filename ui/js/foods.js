@@ -137,13 +137,15 @@
     for (const code of ['it', 'en', 'fr', 'de', 'sp', 'zh', 'ja', 'ar', 'pt', 'hi', 'ru']) food['name_' + code] = names[code] || '';
     food.id = state.foodIsNew ? '' : String(state.foodOriginalId || '').trim();
     food.brand = $('foodBrand').value.trim();
-    // A field that is no number reads as NaN, so the form counts as changed and the save checks it.
-    const typed = (id) => {
+    // A field that is no number reads as NaN, so the form counts as changed and the save checks it;
+    // an empty value field means 0, an empty default quantity 100.
+    const typed = (id, empty) => {
       const got = window.CorvaneNumbers.parseNumber($(id).value);
-      return got.error ? NaN : got.value;
+      return got.error === 'empty' ? empty : got.error ? NaN : got.value;
     };
-    for (const [id, key] of NUMBER_FIELDS) food[key] = typed(id);
-    food.default_quantity = typed('foodDefaultQuantity');
+    for (const [id, key] of NUMBER_FIELDS) food[key] = typed(id, 0);
+    const qty = typed('foodDefaultQuantity', 100);
+    food.default_quantity = Number.isFinite(qty) && qty > 0 ? Math.trunc(qty) : qty;
     for (const [id, key] of FLAG_FIELDS) food[key] = $(id).checked;
     food.notes = $('foodNotes').value;
     const boxes = Array.from($('foodNations').querySelectorAll('input[type=checkbox]'));
@@ -214,7 +216,7 @@
       return el ? el.textContent.trim() : id;
     };
     const fields = NUMBER_FIELDS.map(([id, key]) => [$(id), key === 'kcal' ? 'kcalPer100g' : 'per100g', label(id)]);
-    fields.push([$('foodDefaultQuantity'), 'grams', label('foodDefaultQuantity')]);
+    fields.push([$('foodDefaultQuantity'), 'defaultGrams', label('foodDefaultQuantity')]);
     const values = V.checkFields(fields);
     if (!values) return false;
     const qty = values[values.length - 1];

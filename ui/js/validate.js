@@ -7,11 +7,13 @@
   const N = window.CorvaneNumbers;
   const P = window.CorvanePage;
 
-  // The ranges of the editors' number fields. `above` is an exclusive lower bound; `whole` rounds
-  // to whole grams and says so.
+  // The ranges of the editors' number fields. `above` is an exclusive lower bound; `whole` cuts a
+  // value to whole grams as the quantity rule does (12.9 g is 12 g) and says so; `empty` is what
+  // an empty field means (none: an empty field is refused).
   const RULES = {
-    per100g: { min: 0, max: 100, unitId: 'validate.unit.gPer100g', unitFallback: 'g per 100 g' },
-    kcalPer100g: { min: 0, max: 900, unitId: 'validate.unit.kcalPer100g', unitFallback: 'kcal per 100 g' },
+    per100g: { min: 0, max: 100, empty: 0, unitId: 'validate.unit.gPer100g', unitFallback: 'g per 100 g' },
+    kcalPer100g: { min: 0, max: 900, empty: 0, unitId: 'validate.unit.kcalPer100g', unitFallback: 'kcal per 100 g' },
+    defaultGrams: { above: 0, max: 5000, whole: true, empty: 100, unitId: 'validate.unit.g', unitFallback: 'g' },
     grams: { above: 0, max: 5000, whole: true, unitId: 'validate.unit.g', unitFallback: 'g' },
   };
 
@@ -71,7 +73,8 @@
   // the typed value was not whole) or { message } naming the field and its range.
   function check(input, ruleName, label) {
     const rule = RULES[ruleName];
-    const got = N.parseNumber(input.value);
+    let got = N.parseNumber(input.value);
+    if (got.error === 'empty' && rule.empty !== undefined) got = { value: rule.empty };
     const range = Object.assign({ field: label }, rangeText(rule));
     const rangeId = rule.above !== undefined ? 'validate.rangeAbove' : 'validate.range';
     const rangeFallback =
@@ -80,7 +83,7 @@
     let value = got.value;
     let rounded = false;
     if (rule.whole && !Number.isInteger(value)) {
-      value = Math.round(value);
+      value = Math.trunc(value);
       rounded = true;
     }
     const low = rule.above !== undefined ? value <= rule.above : value < rule.min;
