@@ -29,6 +29,7 @@
   function configure(strings, locale) {
     table = Object.assign({}, strings || {});
     currentLocale = locale || 'en';
+    if (window.CorvaneNumbers) window.CorvaneNumbers.setLocale(currentLocale);
   }
 
   function t(id, fallback) {

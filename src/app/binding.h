@@ -26,10 +26,12 @@ struct BoundOperation {
   CallHandler handler;
 };
 
-// A file chooser's filter: its name and glob patterns ("*.csv").
+// A file chooser's filter: its name and glob patterns ("*.csv"), and the name of the "All files"
+// filter beside it (in the interface language).
 struct FileFilter {
   std::string name;
   std::vector<std::string> patterns;
+  std::string allName = "All files";
 };
 
 // What the operations need from the desktop window, implemented by the GUI code and faked in tests.

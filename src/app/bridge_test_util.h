@@ -43,6 +43,17 @@ class FakeWindow : public WindowHost {
     }
     return answer(proposedName);
   }
+  // The filtered dialog records its filter's name and the "All files" name, then answers as above.
+  std::vector<std::string> filterNames;  // guarded by mu
+  Result<std::string> SaveFileDialogFiltered(const std::string& title, const std::string& proposedName,
+                                             const FileFilter& filter) override {
+    {
+      std::lock_guard lock(mu);
+      filterNames.push_back(filter.name);
+      filterNames.push_back(filter.allName);
+    }
+    return SaveFileDialog(title, proposedName);
+  }
   // The open dialog's answer (cancelled unless the test says otherwise).
   std::function<Result<std::string>()> openAnswer = [] {
     return Result<std::string>(std::unexpected(CancelledError()));

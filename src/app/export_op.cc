@@ -11,24 +11,32 @@
 namespace corvane::app {
 
 namespace {
-constexpr char kExportDialogTitle[] = "Save menu export";
+// The texts of the export in the interface language (English where a text is missing): the split
+// line's words and the save dialog's title and filters.
+struct ExportWords {
+  exporttext::SplitLineWords split;
+  std::string title = "Save menu export";
+  FileFilter filter{"Text files", {"*.txt"}};
+};
 
-// The split line's words in the interface language (English where a text is missing).
-exporttext::SplitLineWords splitWords(const std::string& language) {
-  exporttext::SplitLineWords words;
+ExportWords exportWords(const std::string& language) {
+  ExportWords words;
   const auto strings = i18n::GetUIStrings(nlohmann::json(language), "");
   auto take = [&strings](const char* id, std::string& into) {
     if (auto it = strings.find(id); it != strings.end() && !it->second.empty()) into = it->second;
   };
-  take("nutrition.splitLine", words.line);
-  take("nutrition.percent", words.percent);
+  take("nutrition.splitLine", words.split.line);
+  take("nutrition.percent", words.split.percent);
+  take("export.dialogTitle", words.title);
+  take("export.filterText", words.filter.name);
+  take("export.filterAll", words.filter.allName);
   return words;
 }
 }  // namespace
 
 std::string Bridge::ExportMenu(const std::string& name) {
   std::string text, proposed;
-  const exporttext::SplitLineWords words = splitWords(uiDisplayLang());
+  const ExportWords words = exportWords(uiDisplayLang());
   {
     std::lock_guard lock(mu_);
     if (auto loaded = refreshLocked(); !loaded) return GenericError(loaded.error().message);
@@ -37,13 +45,14 @@ std::string Bridge::ExportMenu(const std::string& name) {
     if (window() == nullptr) return APIError(errkey::kNoWindowAvailable);
     text = exporttext::ExportMenuToText(*menu);
     // The table is English; the energy split below it is one line in the interface language.
-    if (std::string split = exporttext::EnergySplitLine(*menu, words); !split.empty()) text += split + "\n";
+    if (std::string split = exporttext::EnergySplitLine(*menu, words.split); !split.empty())
+      text += split + "\n";
     proposed = proposedExportFileName(menu->Name);
   }
   // No lock while the dialog is open: other calls go on while the user picks a file.
   WindowHost* host = window();
   if (host == nullptr) return APIError(errkey::kNoWindowAvailable);
-  auto chosen = host->SaveFileDialog(kExportDialogTitle, proposed);
+  auto chosen = host->SaveFileDialogFiltered(words.title, proposed, words.filter);
   std::string path = chosen ? *chosen : std::string();
   if (text::TrimSpace(path).empty()) {
     if (chosen || chosen.error().IsCancelled()) return std::string(kResultCancelled);

@@ -59,6 +59,9 @@ TEST_F(ExportOpTest, EnergySplitLineBelowTheTableInTheInterfaceLanguage) {
   models::Menu menu = models::MenuFromDict(Call("get_menu", {"Sweet"}), nations::BuiltInCatalog());
   EXPECT_EQ(*written, exporttext::ExportMenuToText(menu) +
                           "Energieverteilung: Eiweiß 0 %, Kohlenhydrate 67 %, Fett 33 %\n");
+  // The save dialog speaks the interface language too: its title and both filters.
+  EXPECT_EQ(window_.titles.back(), "Menüexport speichern");
+  EXPECT_EQ(window_.filterNames, (std::vector<std::string>{"Textdateien", "Alle Dateien"}));
 }
 
 TEST_F(ExportOpTest, CancelledOrFailedDialogWritesNothing) {

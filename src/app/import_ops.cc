@@ -5,6 +5,7 @@
 
 #include "app/api_result.h"
 #include "app/bridge.h"
+#include "app/ui_text.h"
 #include "apppaths/paths.h"
 #include "base/fileio.h"
 #include "base/text.h"
@@ -71,7 +72,11 @@ Result<std::string> batchFilePath() {
 json Bridge::ChooseImportFile() {
   WindowHost* host = window();
   if (host == nullptr) return APIError(errkey::kNoWindowAvailable);
-  auto chosen = host->OpenFileDialog("Import foods", kTableFilter);
+  const std::string lang = uiDisplayLang();
+  FileFilter filter = kTableFilter;
+  filter.name = UIText(lang, "import.filterTables", filter.name);
+  filter.allName = UIText(lang, "export.filterAll", filter.allName);
+  auto chosen = host->OpenFileDialog(UIText(lang, "import.title", "Import foods"), filter);
   if (!chosen) {
     if (chosen.error().IsCancelled()) return std::string(kResultCancelled);
     return GenericError(chosen.error().message);
@@ -179,7 +184,12 @@ std::string Bridge::ExportFoodsCsv(const json& ids) {
   // No lock while the dialog is open.
   WindowHost* host = window();
   if (host == nullptr) return APIError(errkey::kNoWindowAvailable);
-  auto path = host->SaveFileDialogFiltered("Export foods", "foods.csv", {"CSV tables", {"*.csv", "*.CSV"}});
+  const std::string lang = uiDisplayLang();
+  FileFilter filter{UIText(lang, "export.filterCsv", "CSV tables"),
+                    {"*.csv", "*.CSV"},
+                    UIText(lang, "export.filterAll", "All files")};
+  auto path = host->SaveFileDialogFiltered(UIText(lang, "export.foodsDialogTitle", "Export foods"),
+                                           "foods.csv", filter);
   if (!path || text::TrimSpace(*path).empty()) {
     if (path || path.error().IsCancelled()) return std::string(kResultCancelled);
     return GenericError(path.error().message);

@@ -24,6 +24,23 @@ std::string FitFileName(const std::string& name, size_t maxBytes) {
 
 namespace {
 
+// The folder of the last file chosen in a save dialog; empty until one was chosen. Touched on the UI
+// thread only, for the life of the process.
+std::string& lastSaveFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// Where a save dialog starts: the folder last saved into while it still exists, else the user's
+// documents folder (XDG), else the home folder; never the process's working folder.
+std::string saveStartFolder() {
+  const std::string& last = lastSaveFolder();
+  if (!last.empty() && g_file_test(last.c_str(), G_FILE_TEST_IS_DIR)) return last;
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  if (documents != nullptr && g_file_test(documents, G_FILE_TEST_IS_DIR)) return documents;
+  return g_get_home_dir();
+}
+
 // Adds `filter` and "All files" to the chooser, `filter` chosen.
 void addFilters(GtkFileChooser* chooser, const app::FileFilter& filter) {
   GtkFileFilter* own = gtk_file_filter_new();
@@ -31,7 +48,7 @@ void addFilters(GtkFileChooser* chooser, const app::FileFilter& filter) {
   for (const auto& p : filter.patterns) gtk_file_filter_add_pattern(own, p.c_str());
   gtk_file_chooser_add_filter(chooser, own);
   GtkFileFilter* all = gtk_file_filter_new();
-  gtk_file_filter_set_name(all, "All files");
+  gtk_file_filter_set_name(all, filter.allName.empty() ? "All files" : filter.allName.c_str());
   gtk_file_filter_add_pattern(all, "*");
   gtk_file_chooser_add_filter(chooser, all);
 }
@@ -69,10 +86,17 @@ Result<std::string> RunSaveFileDialog(GtkWindow* parent, const std::string& titl
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_file_chooser_set_current_folder(chooser, saveStartFolder().c_str());
   gtk_file_chooser_set_current_name(chooser, FitFileName(proposedName).c_str());
 
   addFilters(chooser, filter);
-  return runChooser(dialog);
+  auto chosen = runChooser(dialog);
+  if (chosen) {
+    gchar* folder = g_path_get_dirname(chosen->c_str());
+    lastSaveFolder() = folder;
+    g_free(folder);
+  }
+  return chosen;
 }
 
 Result<std::string> SaveFileDialogFromWorker(const std::function<void(std::function<void()>)>& runOnUI,

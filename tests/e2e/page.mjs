@@ -3,7 +3,10 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
+import { createRequire } from 'node:module';
 import { makeAppDir, programName, startSession, waitForReady } from './harness.mjs';
+
+const Numbers = createRequire(import.meta.url)('../../ui/js/numbers.js');
 
 export { By, Key };
 
@@ -52,7 +55,10 @@ export async function uiStrings(driver, language) {
   return JSON.parse(json);
 }
 
-export function fill(template, values) {
+// A string table text with its placeholders filled as the page does; a text with plural blocks
+// ("{count, plural, one {...} other {...}}") through the page's own rules, in `locale`.
+export function fill(template, values, locale = 'en') {
+  if (/\{\s*\w+\s*,\s*plural\s*,/.test(template)) return Numbers.formatMessage(template, values, locale);
   return Object.entries(values).reduce((s, [k, v]) => s.split(`{${k}}`).join(String(v)), template);
 }
 

@@ -135,13 +135,15 @@ test('adding a food: typed values, toast, selection, recent foods, and the recen
 
     await driver.findElement(By.id('btnBackHome')).click();
     await waitShown(driver, 'homeView');
-    assert.equal(await text(driver, "homeFoodsList"), "Oat porridge بالحليب" + "123 kcal");
+    // The energy is isolated (FSI ... PDI) with a no-break space before its unit.
+    assert.equal(await text(driver, 'homeFoodsList'), 'Oat porridge بالحليب' + '\u2068123\u00a0kcal\u2069');
     await driver.wait(() => (readSettings(appDir).recent_food_ids || [])[0] === saved.id, 5000, 'recent foods never saved');
 
     await session.end({ keep: true });
     session = await startPage({ appDir });
     driver = session.driver;
-    assert.equal(await text(driver, "homeFoodsList"), "Oat porridge بالحليب" + "123 kcal");
+    // The energy is isolated (FSI ... PDI) with a no-break space before its unit.
+    assert.equal(await text(driver, 'homeFoodsList'), 'Oat porridge بالحليب' + '\u2068123\u00a0kcal\u2069');
     // A recent food opens in the editor from home.
     await driver.findElement(By.css('#homeFoodsList .home-food-row')).click();
     await waitModal(driver, 'foodModal');
@@ -218,7 +220,7 @@ test('in German: an English-only name is kept as the German name; cancel asks, t
     await typeInto(driver, 'foodName', 'Negativ');
     await typeInto(driver, 'foodKcal', '-5');
     await driver.findElement(By.id('btnOkFood')).click();
-    await waitToast(driver, s['error.invalid_number'], 'error');
+    assert.equal(await driver.findElement(By.id('foodKcal')).getAttribute('aria-invalid'), 'true');
     await typeInto(driver, 'foodKcal', '5');
     await typeInto(driver, 'foodName', 'x'.repeat(201));
     await driver.findElement(By.id('btnOkFood')).click();

@@ -32,7 +32,7 @@ const one = (n) => n.toFixed(1);
 // The eight values of `grams` of a food, in the editor's column order.
 function itemValues(food, grams) {
   const f = grams / 100;
-  return ['kcal', 'proteins', 'total_carbs', 'total_fat', 'saturated_fat', 'sugars', 'fibers', 'salt'].map((k) => one((food[k] || 0) * f));
+  return ['kcal', 'total_fat', 'saturated_fat', 'proteins', 'total_carbs', 'sugars', 'fibers', 'salt'].map((k) => one((food[k] || 0) * f));
 }
 
 // Types a quantity into item `row` (1-based) of a meal, then Tab, as a user does.
@@ -91,18 +91,27 @@ test('a new menu: foods dragged and sent with the keyboard, live totals, saved u
     const bananaGrams = food('Banana').default_quantity;
     const sum = itemValues(food('Apple'), 250).map((v, i) => one(Number(v) + Number(itemValues(food('Banana'), bananaGrams)[i])));
     assert.deepEqual(breakfast.total, sum);
-    // Letters, zero and negative numbers give the old quantity back.
+    // Zero and negative numbers are marked on the field and leave the item's grams as they were.
     for (const bad of ['0', '-5']) {
       await setQty(driver, 'mtBreakfast', 1, bad);
-      assert.equal((await mealRows(driver, 'mtBreakfast')).rows[0].qty, '250', bad);
+      const field = await driver.findElement(By.css('#meal-pane-mtBreakfast tbody tr:nth-child(1) input'));
+      assert.equal(await field.getAttribute('aria-invalid'), 'true', bad);
+      assert.equal(await driver.executeScript('return window.CorvanePage.state.menuDraft.meals.mtBreakfast[0].quantity'), 250, bad);
     }
+    await setQty(driver, 'mtBreakfast', 1, '250');
     const kcal = 2.5 * food('Apple').kcal + (bananaGrams / 100) * food('Banana').kcal + (food('Broccoli').default_quantity / 100) * food('Broccoli').kcal;
-    assert.match(await text(driver, 'dailyTotalsBar'), new RegExp(`^Daily Totals - Kcal: ${one(kcal).replace('.', '\\.')},`));
+    // The numbers on screen are isolated (FSI ... PDI) for right-to-left text.
+    assert.match((await text(driver, 'dailyTotalsBar')).replace(/[\u2068\u2069]/g, ''), new RegExp(`^Daily Totals - Kcal: ${one(kcal).replace('.', '\\.')},`));
 
-    // Saved under the name of a template menu: the unique name comes back and is selected.
+    // Typed the name of a template menu: asked first; "Keep both" saves under the first free name,
+    // which the toast names and the table selects.
     await typeInto(driver, 'menuName', 'Light day');
     await driver.findElement(By.id('btnOkMenu')).click();
-    await waitToast(driver, s['toast.menuSaved'], 'success');
+    await waitModal(driver, 'confirmModal');
+    assert.equal(await text(driver, 'confirmModalMessage'), fill(s['confirm.takenMenu'], { name: 'Light day' }));
+    assert.equal(await text(driver, 'btnConfirmOther'), s['confirm.keepBothMenus']);
+    await driver.findElement(By.id('btnConfirmOther')).click();
+    await waitToast(driver, fill(s['toast.menuSavedAs'], { name: 'Light day_1' }), 'success');
     await waitModal(driver, 'menuModal', false);
     await driver.wait(async () => (await menusTableRows(driver)).some((r) => r.name === 'Light day_1' && r.selected), 5000);
     const saved = await callApi(driver, 'get_menu', 'Light day_1');
@@ -234,9 +243,9 @@ test('copy menu puts the whole text on the clipboard; export from the editor sav
     await waitToast(driver, s['toast.menuCopied'], 'success');
     const v = itemValues(milk, 200);
     const item = fill('  ' + s['export.mealItem'], {
-      name: 'Whole milk', qty: 200, kcal: v[0], proteins: v[1], carbs: v[2], fat: v[3], satFat: v[4], sugars: v[5], fibers: v[6], salt: v[7],
+      name: 'Whole milk', qty: 200, kcal: v[0], fat: v[1], satFat: v[2], proteins: v[3], carbs: v[4], sugars: v[5], fibers: v[6], salt: v[7],
     });
-    const daily = fill(s['totals.daily'], { kcal: v[0], proteins: v[1], carbs: v[2], fats: v[3], satFat: v[4], sugars: v[5], fibers: v[6], salt: v[7] });
+    const daily = fill(s['totals.daily'], { kcal: v[0], fats: v[1], satFat: v[2], proteins: v[3], carbs: v[4], sugars: v[5], fibers: v[6], salt: v[7] });
     const expected = ['Monday', fill(s['menu.exportDate'], { date: '2026-03-02' }), '', s['meal.breakfast'], item, '', daily].join('\n');
     assert.equal(await pasteClipboard(driver), expected);
 
@@ -299,7 +308,7 @@ test('a rename onto the name of another menu asks first: cancel keeps the editor
     await driver.findElement(By.id('btnOkMenu')).click();
     await waitModal(driver, 'confirmModal');
     assert.equal(await text(driver, 'confirmModalTitle'), fill(s['error.menu_name_taken'], { name: other }));
-    assert.equal(await text(driver, 'confirmModalMessage'), s['confirm.replaceMenu']);
+    assert.equal(await text(driver, 'confirmModalMessage'), fill(s['confirm.takenMenu'], { name: other }));
 
     // Cancel: back in the open editor at the name, the draft as typed, both menus untouched.
     await driver.findElement(By.id('btnConfirmCancel')).click();

@@ -41,8 +41,9 @@ test('fmtNum and placeholders', () => {
     [['12', 1], '0'],
     [[NaN, 1], '0'],
     [[undefined, 1], '0'],
-    [[-0.04, 1], '0.0'],
-    [[1234.5, 0], '1235'],
+    [[-0.04, 1], '-0.04'],
+    [[0.016, 1], '0.016'],
+    [[1234.5, 0], '1,235'],
   ];
   for (const [[value, digits], expected] of cases) assert.equal(T.fmtNum(value, digits), expected, String(value));
   assert.equal(T.fillPlaceholders('{a} and {b} and {a}', { a: 1, c: 2 }), '1 and {b} and 1');
@@ -133,7 +134,7 @@ test('menu text and totals use the snapshot first and skip unknown foods', () =>
   assert.equal(totals.kcal, 50);
   const lines = T.formatMenuText(menu, ctx([milk])).split('\n');
   assert.equal(lines[0], 'Menus');
-  assert.equal(lines[3], '  Milk - 50g - Kcal: 50.0, Prot: 1.6g, Carbs: 2.4g, Fat: 1.8g, Sat.Fat: 1.1g, Sugars: 2.4g, Fiber: 0.0g, Salt: 0.1g');
+  assert.equal(lines[3], '  Milk - 50g - Kcal: 50.0, Prot: 1.7g, Carbs: 2.4g, Fat: 1.8g, Sat.Fat: 1.2g, Sugars: 2.4g, Fiber: 0.0g, Salt: 0.1g');
   assert.equal(lines[4], '  gone - 30g');
   assert.match(lines[6], /^Daily Totals - Kcal: 50\.0,/);
   const empty = T.formatMenuText({ name: 'E', date: '2026-01-01', meals: {} }, ctx([]));

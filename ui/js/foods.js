@@ -138,8 +138,15 @@
     for (const code of ['it', 'en', 'fr', 'de', 'sp', 'zh', 'ja', 'ar', 'pt', 'hi', 'ru']) food['name_' + code] = names[code] || '';
     food.id = state.foodIsNew ? '' : String(state.foodOriginalId || '').trim();
     food.brand = $('foodBrand').value.trim();
-    for (const [id, key] of NUMBER_FIELDS) food[key] = T.parseLeadingDecimal($(id).value);
-    food.default_quantity = T.parseDefaultQuantity($('foodDefaultQuantity').value);
+    // A field that is no number reads as NaN, so the form counts as changed and the save checks it;
+    // an empty value field means 0, an empty default quantity 100.
+    const typed = (id, empty) => {
+      const got = window.CorvaneNumbers.parseNumber($(id).value);
+      return got.error === 'empty' ? empty : got.error ? NaN : got.value;
+    };
+    for (const [id, key] of NUMBER_FIELDS) food[key] = typed(id, 0);
+    const qty = typed('foodDefaultQuantity', 100);
+    food.default_quantity = Number.isFinite(qty) && qty > 0 ? Math.trunc(qty) : qty;
     for (const [id, key] of FLAG_FIELDS) food[key] = $(id).checked;
     food.notes = $('foodNotes').value;
     const boxes = Array.from($('foodNations').querySelectorAll('input[type=checkbox]'));
@@ -164,8 +171,10 @@
     window.CorvaneFoodNames.fill(names, editorNameCode());
     window.CorvaneFoodNames.showUsage(food ? food.id : '');
     $('foodBrand').value = food ? food.brand || '' : '';
-    for (const [id, key] of NUMBER_FIELDS) $(id).value = food && typeof food[key] === 'number' ? String(food[key]) : '0';
-    $('foodDefaultQuantity').value = food && typeof food.default_quantity === 'number' ? String(food.default_quantity) : '100';
+    const asTyped = (v) => window.CorvaneNumbers.formatForInput(v);
+    window.CorvaneValidate.clearAll($('foodForm'));
+    for (const [id, key] of NUMBER_FIELDS) $(id).value = food && typeof food[key] === 'number' ? asTyped(food[key]) : '0';
+    $('foodDefaultQuantity').value = food && typeof food.default_quantity === 'number' ? asTyped(food.default_quantity) : '100';
     for (const [id, key] of FLAG_FIELDS) $(id).checked = !!(food && food[key] === true);
     $('foodNotes').value = food ? food.notes || '' : '';
     const stored = food ? T.normalizeNationCodes(food.nation_codes || [], state.allNations) : [];
@@ -200,7 +209,28 @@
 
   let saving = false;
 
+  // Checks the number fields: bad ones are marked and the first gets the focus. False when one is bad.
+  function checkNumberFields() {
+    const V = window.CorvaneValidate;
+    const label = (id) => {
+      const el = document.querySelector('label[for="' + id + '"]');
+      return el ? el.textContent.trim() : id;
+    };
+    const fields = NUMBER_FIELDS.map(([id, key]) => [$(id), key === 'kcal' ? 'kcalPer100g' : 'per100g', label(id)]);
+    fields.push([$('foodDefaultQuantity'), 'defaultGrams', label('foodDefaultQuantity')]);
+    const values = V.checkFields(fields);
+    if (!values) return false;
+    const qty = values[values.length - 1];
+    if (qty.rounded) {
+      const typed = $('foodDefaultQuantity').value.trim();
+      $('foodDefaultQuantity').value = window.CorvaneNumbers.formatForInput(qty.value);
+      P.toast(V.roundedNote(label('foodDefaultQuantity'), typed, qty.value), 'info');
+    }
+    return true;
+  }
+
   async function acceptFoodEditor() {
+    if (!checkNumberFields()) return;
     if (!isFoodEditorDirty()) {
       closeFoodEditor();
       return;

@@ -126,7 +126,7 @@
     if (recentMenus.length) {
       const date = String(recentMenus[0].date || '');
       if (date === P.todayIsoDate()) last = P.t('home.last.today', 'today');
-      else if (date) last = date;
+      else if (date) last = window.CorvaneNumbers.formatDate(date);
     }
     document.getElementById('homeMenusMeta').textContent = P.tFormat(
       'home.menusStat',
@@ -172,7 +172,7 @@
       (isToday ? '<span class="badge home-today-badge">' + esc(P.t('home.todayBadge', 'Today')) + '</span>' : '') +
       '</div>' +
       (menu.date && !isToday ? '<div class="home-menu-date">' + esc(P.formatLongDate(menu.date)) + '</div>' : '') +
-      '<div class="home-menu-totals">' + esc(T.formatCompactTotals(P.computeMenuTotals(menu), P.t)) + '</div>' +
+      '<div class="home-menu-totals">' + esc(window.CorvaneNumbers.isolateNumbers(T.formatCompactTotals(P.computeMenuTotals(menu), P.t))) + '</div>' +
       '<div class="home-menu-card-foot">' +
       '<span class="home-menu-counts">' + esc(P.tFormat('home.mealsItems', counts, '{meals} meals · {items} items')) + '</span>' +
       '<span class="home-menu-actions">' +
@@ -193,7 +193,7 @@
     return (
       '<button type="button" class="home-menu-row" data-index="' + index + '">' +
       '<span class="home-menu-name" dir="auto">' + esc(menu.name) + '</span>' +
-      '<span class="home-menu-row-meta">' + esc(String(menu.date || '') + ' · ' + T.fmtNum(kcal, 0) + ' kcal') + '</span>' +
+      '<span class="home-menu-row-meta">' + esc(window.CorvaneNumbers.formatDate(menu.date || '')) + ' · ' + esc(window.CorvaneNumbers.withUnit(kcal, 0, 'kcal')) + '</span>' +
       '</button>'
     );
   }
@@ -227,7 +227,7 @@
           '<button type="button" class="home-food-row" data-index="' + i + '">' +
           '<span class="home-food-dot" aria-hidden="true"></span>' +
           '<span class="home-food-name" dir="auto">' + esc(P.foodDisplayName(food)) + '</span>' +
-          '<span class="home-food-kcal">' + esc(T.fmtNum(food.kcal, 0) + ' kcal') + '</span>' +
+          '<span class="home-food-kcal">' + esc(window.CorvaneNumbers.withUnit(food.kcal, 0, 'kcal')) + '</span>' +
           '</button>',
       )
       .join('');

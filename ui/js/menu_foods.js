@@ -112,7 +112,7 @@
     let html = '<div class="menu-food-hint-title" dir="auto">' + esc(P.foodDisplayName(food)) + '</div>';
     html += '<div class="menu-food-hint-sub">' + parts.join(' · ') + '</div><dl class="menu-food-hint-values">';
     for (const [id, fallback, key, unit] of rows) {
-      html += '<dt>' + esc(P.t(id, fallback)) + '</dt><dd>' + T.fmtNum(typeof food[key] === 'number' ? food[key] : 0, 1) + unit + '</dd>';
+      html += '<dt>' + esc(P.t(id, fallback)) + '</dt><dd>' + esc(window.CorvaneNumbers.isolate(T.fmtNum(typeof food[key] === 'number' ? food[key] : 0, 1) + unit)) + '</dd>';
     }
     html += '</dl>';
     const notes = String(food.notes || '').trim();

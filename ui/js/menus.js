@@ -14,13 +14,13 @@
 
   const ITEM_DRAG_TYPE = 'application/x-meal-item';
   const TAB_SWITCH_DELAY_MS = 450;
-  // Item columns after name and quantity: [food key, totals key].
+  // Item columns after name and quantity, in the foods table's order: [food key, totals key].
   const ITEM_COLUMNS = [
     ['kcal', 'kcal'],
-    ['proteins', 'proteins'],
-    ['total_carbs', 'carbs'],
     ['total_fat', 'fats'],
     ['saturated_fat', 'satFat'],
+    ['proteins', 'proteins'],
+    ['total_carbs', 'carbs'],
     ['sugars', 'sugars'],
     ['fibers', 'fibers'],
     ['salt', 'salt'],
@@ -61,7 +61,7 @@
         const selected = menu.name === state.selectedMenuName;
         const totals = menu.totals || {};
         return '<tr data-index="' + i + '" aria-selected="' + selected + '"' + (selected ? ' class="selected"' : '') + '>' +
-          '<td class="name" dir="auto">' + esc(menu.name) + '</td><td>' + esc(menu.date || '') + '</td>' +
+          '<td class="name" dir="auto">' + esc(menu.name) + '</td><td>' + esc(window.CorvaneNumbers.formatDate(menu.date || '')) + '</td>' +
           TABLE_TOTALS.map((k) => '<td class="num">' + T.fmtNum(totals[k], 1) + '</td>').join('') +
           (P.hook('menuTargetCells', totals) || '') + '</tr>';
       })
@@ -116,10 +116,32 @@
     T.pruneDraftFoods(draft, mealKeys());
     return {
       name: $('menuName').value.trim(),
-      date: $('menuDate').value,
+      date: typedDate(),
       meals: T.deepCopy(draft.meals || {}),
       foods: T.deepCopy(draft.foods || []),
     };
+  }
+
+  // The date field in the interface language's form ("16.12.2026") as stored (YYYY-MM-DD); a text
+  // that is no date stays as typed, so the editor counts as changed and the save refuses it.
+  function typedDate() {
+    const raw = $('menuDate').value.trim();
+    return raw ? window.CorvaneNumbers.parseDate(raw) || raw : '';
+  }
+
+  // Marks a date field whose text is no date; true when it is fine (or empty).
+  function checkDateField() {
+    const input = $('menuDate');
+    const raw = input.value.trim();
+    if (!raw || window.CorvaneNumbers.parseDate(raw)) {
+      window.CorvaneValidate.clear(input);
+      return true;
+    }
+    const label = P.t('menu.field.date', 'Date');
+    const example = window.CorvaneNumbers.formatDate(T.todayIsoDate());
+    window.CorvaneValidate.mark(input, label + ': ' + example);
+    input.focus();
+    return false;
   }
 
   function isMenuEditorDirty() {
@@ -133,7 +155,7 @@
 
   function syncMenuHeaderFromEditor() {
     const name = $('menuName').value.trim();
-    const date = $('menuDate').value;
+    const date = typedDate();
     if (name) state.menuDraft.name = name;
     if (date) state.menuDraft.date = date;
   }
@@ -169,8 +191,8 @@
     let html = '<tr draggable="true" data-meal="' + esc(key) + '" data-index="' + index + '"' +
       (outside ? ' class="menu-item-outside" title="' + esc(P.t('menu.meal.outsideNationsRow', '')) + '"' : '') + '>';
     html += '<td class="name" dir="auto">' + (outside ? outsideMark() : '') + catalogueMark(item.food_id) + esc(name) + '</td>';
-    html += '<td class="qty"><input type="number" min="1" step="1" class="form-control form-control-sm menu-qty" value="' +
-      esc(String(item.quantity)) + '" data-focus-key="qty:' + esc(key) + ':' + index + '" aria-label="' +
+    html += '<td class="qty"><input type="text" inputmode="decimal" class="form-control form-control-sm menu-qty" value="' +
+      esc(window.CorvaneNumbers.formatForInput(item.quantity)) + '" data-focus-key="qty:' + esc(key) + ':' + index + '" aria-label="' +
       esc(P.t('menu.meal.col.qty', 'Qty (g)') + ' ' + name) + '"></td>';
     for (const [foodKey] of ITEM_COLUMNS) {
       const value = food && typeof food[foodKey] === 'number' ? food[foodKey] * factor : 0;
@@ -189,10 +211,10 @@
       ['menu.meal.col.food', 'Food', ''],
       ['menu.meal.col.qty', 'Qty (g)', 'qty'],
       ['menu.meal.col.kcal', 'Kcal', 'num'],
-      ['menu.meal.col.proteins', 'Proteins', 'num'],
-      ['menu.meal.col.carbs', 'Carbs', 'num'],
       ['menu.meal.col.fat', 'Fat', 'num'],
       ['menu.meal.col.satFat', 'Sat. fat', 'num'],
+      ['menu.meal.col.proteins', 'Proteins', 'num'],
+      ['menu.meal.col.carbs', 'Carbs', 'num'],
       ['menu.meal.col.sugars', 'Sugars', 'num'],
       ['menu.meal.col.fibers', 'Fiber', 'num'],
       ['menu.meal.col.salt', 'Salt', 'num'],
@@ -258,7 +280,8 @@
     const focusKey = document.activeElement && document.activeElement.dataset ? document.activeElement.dataset.focusKey : '';
     state.activeMealTab = activeMeal();
     $('menuName').value = state.menuDraft.name || '';
-    $('menuDate').value = state.menuDraft.date || '';
+    $('menuDate').value = window.CorvaneNumbers.formatDate(state.menuDraft.date || '');
+    $('menuDate').placeholder = window.CorvaneNumbers.formatDate(T.todayIsoDate());
     $('menuModalTitle').textContent = state.menuIsNew ? P.t('menu.modal.newTitle', 'New menu') : P.t('menu.modal.editTitle', 'Edit menu');
     updateMenuNationWarning();
     F.renderMenuFoodList();
@@ -275,7 +298,7 @@
       .join('');
     $('mealTabContent').innerHTML = meals.map((meal) => paneHtml(meal, meal.key === state.activeMealTab)).join('');
     const dayTotals = P.computeMenuTotals(state.menuDraft);
-    $('dailyTotalsBar').textContent = P.formatDailyTotalsLine(dayTotals);
+    $('dailyTotalsBar').textContent = window.CorvaneNumbers.isolateNumbers(P.formatDailyTotalsLine(dayTotals));
     P.hook('renderTargetsPanel', dayTotals);
     if (focusKey) {
       const again = $('menuModal').querySelector('[data-focus-key="' + CSS.escape(focusKey) + '"]');
@@ -318,14 +341,37 @@
     renderMenuEditor();
   }
 
+  // The name of a quantity field in messages: its column and the food.
+  function qtyLabel(input) {
+    return input.getAttribute('aria-label') || P.t('menu.meal.col.qty', 'Qty (g)');
+  }
+
+  // A quantity field still marked invalid (or whose text is no valid quantity) gets the focus, its
+  // meal shown; true when there is one, so the editor does not save.
+  function focusBadQuantity() {
+    const bad = Array.from($('menuModal').querySelectorAll('.menu-qty')).find((input) => {
+      if (input.getAttribute('aria-invalid') === 'true') return true;
+      return !!window.CorvaneValidate.check(input, 'grams', qtyLabel(input)).message;
+    });
+    if (!bad) return false;
+    const row = bad.closest('tr[data-meal]');
+    if (row && row.dataset.meal !== state.activeMealTab) showMealTab(row.dataset.meal, false);
+    const again = $('menuModal').querySelector('[data-focus-key="' + CSS.escape(bad.dataset.focusKey || '') + '"]') || bad;
+    window.CorvaneValidate.checkFields([[again, 'grams', qtyLabel(again)]]);
+    return true;
+  }
+
   function setQuantity(input) {
     const row = input.closest('tr[data-meal]');
     const item = mealList(row.dataset.meal)[Number(row.dataset.index)];
     if (!item) return;
-    const qty = T.parseQuantity(input.value);
-    if (qty === null) {
-      input.value = String(item.quantity);
-      return;
+    // A bad quantity stays as typed, marked, and the item keeps its grams until it is corrected.
+    const got = window.CorvaneValidate.checkFields([[input, 'grams', qtyLabel(input)]], false);
+    if (!got) return;
+    const qty = got[0].value;
+    if (got[0].rounded) {
+      P.toast(window.CorvaneValidate.roundedNote(qtyLabel(input), input.value.trim(), qty), 'info');
+      input.value = window.CorvaneNumbers.formatForInput(qty);
     }
     if (qty === item.quantity) return;
     item.quantity = qty;
@@ -449,20 +495,42 @@
     }
   }
 
-  // A save refused because another menu has the name: the error names it, and the user replaces that
-  // menu (deleted first, then the save is repeated) or cancels to pick another name in the open
-  // editor. True when the other menu is gone and the save may be repeated.
-  async function replaceTakenMenu(result, taken) {
-    const replace = await P.showConfirm(P.t('confirm.replaceMenu', 'Replace that menu with this one?'), {
-      title: P.translateApiError(result),
+  // Two menu names are the same when they differ only in letter case or Unicode form.
+  function nameKey(name) {
+    return String(name || '').trim().normalize('NFC').toLowerCase();
+  }
+
+  // The other menu (not the one the editor opened) that has `name`, else ''.
+  function otherMenuNamed(name) {
+    const key = nameKey(name);
+    const own = state.menuIsNew ? null : nameKey(state.menuOriginalName);
+    const found = state.menus.find((m) => nameKey(m.name) === key && nameKey(m.name) !== own);
+    return found ? found.name : '';
+  }
+
+  // The first free name after the naming rule: "Name_1", "Name_2", ...
+  function freeMenuName(wanted) {
+    const own = state.menuIsNew ? null : nameKey(state.menuOriginalName);
+    const taken = new Set(state.menus.map((m) => nameKey(m.name)).filter((k) => k !== own));
+    let candidate = wanted;
+    for (let n = 1; taken.has(nameKey(candidate)); n++) candidate = wanted + '_' + n;
+    return candidate;
+  }
+
+  // Another menu has the name the user typed: replace it (to the trash, with Undo), keep both (this
+  // menu takes the first free name) or cancel to pick another name in the open editor.
+  // 'replace' once the other menu is gone, 'keep' or null.
+  async function askTakenName(taken) {
+    const answer = await P.showConfirm(P.tFormat('confirm.takenMenu', { name: taken }, 'Another menu is already named “{name}”.'), {
+      title: P.translateApiError('ERROR:menu_name_taken:' + JSON.stringify({ name: taken })),
       okLabel: P.t('confirm.replaceMenuOk', 'Replace'),
+      otherLabel: P.t('confirm.keepBothMenus', 'Keep both'),
     });
-    if (!replace) {
-      $('menuName').focus();
-      $('menuName').select();
-      return false;
-    }
-    return trashMenu(taken);
+    if (answer === 'other') return 'keep';
+    if (answer === true && (await trashMenu(taken))) return 'replace';
+    $('menuName').focus();
+    $('menuName').select();
+    return null;
   }
 
   // Saves the draft as it stands; the saved name, or null after a toast or question.
@@ -488,10 +556,23 @@
   async function saveCheckingDisk(draft) {
     const C = window.CorvaneConflict;
     const save = () => C.callSave('save_menu', draft, state.menuOriginalName || '', !!state.menuIsNew);
+    // Asked before saving when the user typed the name (a new menu's proposed name, left as it
+    // was, takes the first free name and the toast says which): otherwise the naming rule would
+    // give a new menu a free name silently.
+    const proposed = state.menuIsNew && state.menuDraftSnapshot && draft.name === state.menuDraftSnapshot.name;
+    const taken = proposed ? '' : otherMenuNamed(draft.name);
+    if (taken) {
+      const choice = await askTakenName(taken);
+      if (!choice) return null;
+      if (choice === 'keep' && !state.menuIsNew) draft.name = freeMenuName(draft.name);
+    }
     let answer = await save();
     if (answer && answer.taken) {
-      // Another menu has the name: replace it (to the trash, with Undo) or pick another name.
-      if (!(await replaceTakenMenu(answer.taken, takenMenuName(answer.taken)))) return null;
+      // The name was taken meanwhile (another program wrote that menu): the same question.
+      const choice = await askTakenName(takenMenuName(answer.taken));
+      if (!choice) return null;
+      if (choice === 'keep') await P.refreshData();
+      if (choice === 'keep' && !state.menuIsNew) draft.name = freeMenuName(draft.name);
       answer = await save();
     }
     if (answer && answer.taken) P.toastApiError(answer.taken);
@@ -509,7 +590,7 @@
       const food = [disk, draft].map((m) => (m && Array.isArray(m.foods) ? m.foods.find((f) => f && f.id === id) : null)).find((f) => f);
       return food ? P.foodDisplayName(food) || id : id;
     };
-    const lines = (v) => (Array.isArray(v) ? v.map((i) => foodName(i.food_id) + ' ' + i.quantity + ' g').join(', ') : '');
+    const lines = (v) => (Array.isArray(v) ? v.map((i) => foodName(i.food_id) + ' ' + window.CorvaneNumbers.formatNumber(i.quantity, 0) + ' g').join(', ') : '');
     const mealRows = P.mealTypes().map((m) => [m.key, m.label, lines]);
     const pick = (m) => (m ? Object.assign({ name: m.name, date: m.date }, m.meals || {}) : null);
     const header = [['name', P.t('menu.field.name', 'Name')], ['date', P.t('menu.field.date', 'Date')]];
@@ -572,18 +653,22 @@
   }
 
   async function acceptMenuEditor() {
+    if (focusBadQuantity() || !checkDateField()) return;
     if (!isMenuEditorDirty()) {
       closeMenuEditor();
       return;
     }
     if (!Api.api() || !state.menuDraft || busy) return;
+    const typed = $('menuName').value.trim();
     const name = await saveDraft();
     if (!name) return;
     state.selectedMenuName = name;
     adoptSavedName(name);
     window.CorvaneHome.touchRecentMenu(name);
     closeMenuEditor();
-    P.toast(P.t('toast.menuSaved', 'Menu saved'), 'success');
+    // The naming rule may have given another name (a free one, or the default for a blank name).
+    if (name !== typed) P.toast(P.tFormat('toast.menuSavedAs', { name }, 'Menu saved as “{name}”'), 'success');
+    else P.toast(P.t('toast.menuSaved', 'Menu saved'), 'success');
     // refreshData reports its own failures; the save stands either way.
     await P.refreshData({ only: 'menus' });
   }
@@ -605,6 +690,7 @@
 
   async function exportFromEditor() {
     if (!state.menuDraft || busy || !Api.api()) return;
+    if (focusBadQuantity() || !checkDateField()) return;
     const remembered = state.selectedMenuName;
     const name = await saveDraft();
     if (!name) return;

@@ -194,6 +194,10 @@
     document.getElementById('confirmModalTitle').textContent = opts.title || t('confirm.title', 'Confirm');
     document.getElementById('confirmModalMessage').textContent = String(message);
     document.getElementById('btnConfirmOk').textContent = opts.okLabel || t('confirm.delete', 'Delete');
+    // A third answer ('other', such as "Keep both") when the question offers one.
+    const other = document.getElementById('btnConfirmOther');
+    other.textContent = opts.otherLabel || '';
+    other.hidden = !opts.otherLabel;
     hook('syncThemeToSecondarySurfaces');
     confirmReturnFocus = document.activeElement;
     return new Promise((resolve) => {
@@ -213,6 +217,10 @@
     const modal = () => window.bootstrap.Modal.getOrCreateInstance(el);
     document.getElementById('btnConfirmOk').addEventListener('click', () => {
       answerConfirm(true);
+      modal().hide();
+    });
+    document.getElementById('btnConfirmOther').addEventListener('click', () => {
+      answerConfirm('other');
       modal().hide();
     });
     document.getElementById('btnConfirmCancel').addEventListener('click', () => {
@@ -671,7 +679,7 @@
 
   async function exportMenu(name) {
     if (!Api.api()) {
-      toast('Export failed', 'error');
+      toast(t('toast.exportFailed', 'Export failed'), 'error');
       return;
     }
     if (!String(name || '').trim()) {
@@ -683,7 +691,7 @@
       result = await Api.call('export_menu', name);
     } catch (err) {
       console.error('export_menu failed:', err);
-      toast('Export failed', 'error');
+      toast(t('toast.exportFailed', 'Export failed'), 'error');
       return;
     }
     if (result === 'CANCELLED') return;
@@ -692,7 +700,7 @@
     } else if (typeof result === 'string' && result.startsWith('OK:')) {
       toast(tFormat('toast.menuExportedTo', { path: result.slice(3) }, 'Menu exported to {path}'), 'success', 5000);
     } else {
-      toast('Export failed', 'error');
+      toast(t('toast.exportFailed', 'Export failed'), 'error');
     }
   }
 

@@ -139,7 +139,7 @@
     const hint = f.kind === 'min' ? ['targets.atLeast', 'at least'] : f.kind === 'max' ? ['targets.atMost', 'at most'] : null;
     let html = '<label for="' + id + '" class="col-form-label"><span data-i18n="' + LABELS[f.key][0] + '">' + esc(label(f.key)) + '</span>' +
       (hint ? ' <span class="targets-kind" data-i18n="' + hint[0] + '">' + esc(P.t(hint[0], hint[1])) + '</span>' : '') + '</label>';
-    html += '<input id="' + id + '" type="number" step="any" min="0" class="form-control form-control-sm num-input" inputmode="decimal">';
+    html += '<input id="' + id + '" type="text" class="form-control form-control-sm num-input" inputmode="decimal">';
     if (f.share) {
       html += '<select id="' + id + '_unit" class="form-select form-select-sm targets-unit" data-i18n-aria-label="targets.unitLabel" aria-label="' +
         esc(P.t('targets.unitLabel', 'Unit')) + '"><option value="g" data-i18n="targets.unit.g">' + esc(P.t('targets.unit.g', 'g')) +
@@ -173,7 +173,7 @@
     if (!host.childElementCount) host.innerHTML = N.TARGET_FIELDS.map(fieldHtml).join('');
     for (const f of N.TARGET_FIELDS) {
       const entry = targets[f.key];
-      $('target_' + f.key).value = String(entry.value);
+      $('target_' + f.key).value = window.CorvaneNumbers.formatForInput(entry.value);
       if (f.share) $('target_' + f.key + '_unit').value = entry.unit === 'pct' ? 'pct' : 'g';
     }
     showError('');
@@ -184,12 +184,13 @@
     fillSettings(state.targets);
   }
 
-  // The targets as typed (text that is no number reads as NaN, so the check names it).
+  // The targets as typed in the interface language ("12,5" in German); text that is no number reads
+  // as NaN, so the check names it.
   function typedTargets() {
     const out = {};
     for (const f of N.TARGET_FIELDS) {
-      const raw = $('target_' + f.key).value.trim();
-      const value = raw === '' || !/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(raw) ? NaN : Number(raw);
+      const got = window.CorvaneNumbers.parseNumber($('target_' + f.key).value);
+      const value = got.error ? NaN : got.value;
       const unit = f.share && $('target_' + f.key + '_unit').value === 'pct' ? 'pct' : f.key === 'kcal' ? 'kcal' : 'g';
       out[f.key] = { value, unit };
     }

@@ -25,7 +25,10 @@
   }
 
   // Replaces every {name} whose name is a key of values; other placeholders stay as they are.
+  // A text with plural blocks ("{count, plural, one {...} other {...}}") takes the form the
+  // interface language needs for the count.
   function fillPlaceholders(template, values) {
+    if (/\{\s*[A-Za-z0-9_]+\s*,\s*plural\s*,/.test(text(template))) return Numbers.formatMessage(template, values);
     let out = text(template);
     if (!values || typeof values !== 'object') return out;
     for (const name of Object.keys(values)) {
@@ -34,13 +37,14 @@
     return out;
   }
 
-  // A number with exactly `digits` decimals; anything that is not a finite number gives "0".
+  // The number formatter of the interface language (numbers.js): loaded beside this file by node,
+  // before it by the page.
+  const Numbers = typeof module === 'object' && module.exports ? require('./numbers.js') : root.CorvaneNumbers;
+
+  // A number with `digits` decimals in the interface language (a small value that would round to
+  // zero keeps two significant digits); anything that is not a finite number gives "0".
   function fmtNum(value, digits) {
-    const places = digits === undefined ? 1 : digits;
-    if (typeof value !== 'number' || !Number.isFinite(value)) return '0';
-    const fixed = value.toFixed(places);
-    // -0.04 rounds to "-0.0"; a zero is shown without a sign.
-    return /^-0(\.0*)?$/.test(fixed) ? fixed.slice(1) : fixed;
+    return Numbers.formatNumber(value, digits === undefined ? 1 : digits);
   }
 
   function escapeHtml(value) {
