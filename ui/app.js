@@ -215,6 +215,7 @@
     $('themeSelector').addEventListener('change', onLookAndFeelChanged);
     document.addEventListener('keydown', P.handleEscapeNavigation);
     P.wireConfirm();
+    P.narrowClasses();
     window.CorvaneHome.wire();
     window.CorvaneFoods.wire();
     window.CorvaneImport.wire();

@@ -212,6 +212,23 @@
     if (resolve) resolve(value);
   }
 
+  // An element with data-narrow="70 52" gets the class narrow-70 while it is narrower than 70rem,
+  // narrow-52 below 52rem, and so on: columns give way by these classes.
+  function narrowClasses() {
+    if (typeof ResizeObserver !== 'function') return;
+    const observer = new ResizeObserver((entries) => {
+      const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+      for (const entry of entries) {
+        const width = entry.contentRect.width;
+        if (!width) continue; // hidden: keep the classes it had
+        for (const step of entry.target.dataset.narrow.split(/\s+/)) {
+          entry.target.classList.toggle('narrow-' + step, width < Number(step) * rem);
+        }
+      }
+    });
+    for (const el of document.querySelectorAll('[data-narrow]')) observer.observe(el);
+  }
+
   function wireConfirm() {
     const el = document.getElementById('confirmModal');
     const modal = () => window.bootstrap.Modal.getOrCreateInstance(el);
@@ -760,6 +777,7 @@
     handleEscapeNavigation,
     wireTableKeys,
     markSelectedRow,
+    narrowClasses,
     rowAt,
     createRowWindow,
     clearRegionNameCache,
