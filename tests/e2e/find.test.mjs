@@ -98,12 +98,18 @@ test('foods and menus views: search from the keyboard, sortable headers kept bet
     await waitModal(driver, 'settingsModal');
     await driver.findElement(By.css('#settingsDisplayLanguage option[value="de"]')).click();
     await driver.wait(async () => (await text(driver, 'settingsModalTitle')) === de['settings.title'], 5000, 'no German preview');
-    const nations = JSON.parse(
-      await driver.executeScript(
-        `const names = Array.from(document.querySelectorAll('#settingsNationsAvailable .nation-item')).map((e) => e.textContent.replace(/ \\([^)]*\\)$/, ''));
-         return JSON.stringify({ names, german: names.slice().sort(new Intl.Collator('de').compare) });`,
-      ),
-    );
+    const readNations = async () =>
+      JSON.parse(
+        await driver.executeScript(
+          `const names = Array.from(document.querySelectorAll('#settingsNationsAvailable .nation-item')).map((e) => e.textContent.replace(/ \\([^)]*\\)$/, ''));
+           return JSON.stringify({ names, german: names.slice().sort(new Intl.Collator('de').compare) });`,
+        ),
+      );
+    // The lists follow the previewed language after its title does.
+    await driver
+      .wait(async () => { const n = await readNations(); return n.names.join() === n.german.join(); }, 5000)
+      .catch(() => {});
+    const nations = await readNations();
     assert.ok(nations.names.includes('Saudi-Arabien') && nations.names.length > 100, nations.names.slice(0, 5).join());
     assert.deepEqual(nations.names, nations.german);
     await driver.findElement(By.css('#settingsModal .modal-footer [data-bs-dismiss="modal"]')).click();

@@ -48,7 +48,10 @@ test('first start: home statistics, the foods workspace filtered by working nati
     assert.ok(catalogue.hidden.length > 0);
     assert.equal(await isShown(driver, 'homeView'), true);
     assert.equal(await isShown(driver, 'workspaceView'), false);
-    assert.equal(await text(driver, 'homeFoodsMeta'), fill(s['home.foodsStat'], { count: catalogue.shown, validated: catalogue.validated }));
+    // The figures come from the start's summary and again from the whole lists once they arrive.
+    const foodsStat = fill(s['home.foodsStat'], { count: catalogue.shown, validated: catalogue.validated });
+    await driver.wait(async () => (await text(driver, 'homeFoodsMeta')) === foodsStat, 5000, 'the foods figures never read right').catch(() => {});
+    assert.equal(await text(driver, 'homeFoodsMeta'), foodsStat);
     assert.equal(await text(driver, 'homeMenusMeta'), fill(s['home.menusStat'], { count: 5, last: s['home.last.none'] }));
     assert.equal(
       await text(driver, 'homeSetupMeta'),
