@@ -70,8 +70,15 @@ test('a day and a week print to PDF: names, foods, totals and split on white pap
 
     // A day from the menus view: select the row, Print….
     await driver.findElement(By.id('homeTileMenus')).click();
-    const cell = await driver.findElement(By.xpath("//table[@id='menusTable']//td[normalize-space()='Client Monday']"));
-    await cell.click();
+    // Found and clicked in one step: a refresh may redraw the table between two driver calls.
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          "const td = [...document.querySelectorAll('#menusTable td')].find((c) => c.textContent.trim() === 'Client Monday'); if (td) td.click(); return !!td;",
+        ),
+      5000,
+      'the menu row never showed',
+    );
     await driver.findElement(By.id('btnPrintMenu')).click();
     await waitPrinted(driver, pdf);
     const day = pdfText(pdf);

@@ -29,7 +29,10 @@
   function num(value, digits) {
     const v = typeof value === 'number' && Number.isFinite(value) ? value : 0;
     let locale = window.CorvaneI18n ? window.CorvaneI18n.locale() : 'en';
+    // A small value keeps two significant digits rather than printing as 0 (salt of an apple).
+    const small = v !== 0 && Math.abs(v) < 0.5 * Math.pow(10, -digits);
     try {
+      if (small) return new Intl.NumberFormat(locale, { maximumSignificantDigits: 2 }).format(v);
       return new Intl.NumberFormat(locale, { maximumFractionDigits: digits, minimumFractionDigits: 0 }).format(v);
     } catch (e) {
       locale = 'en';
