@@ -31,28 +31,21 @@
   }
 
   function element() {
-    let el = document.getElementById('conflictModal');
-    if (el) return el;
-    el = document.createElement('div');
-    el.id = 'conflictModal';
-    el.className = 'modal app-secondary-surface';
-    el.tabIndex = -1;
-    el.setAttribute('aria-labelledby', 'conflictModalTitle');
-    el.innerHTML =
-      '<div class="modal-dialog modal-lg modal-dialog-centered"><div class="modal-content">' +
+    return P.lazyModal(
+      'conflictModal',
+      'modal-lg modal-dialog-centered',
       '<div class="modal-header"><h2 id="conflictModalTitle" class="modal-title h6"></h2></div>' +
-      '<div class="modal-body"><p id="conflictMessage"></p>' +
-      '<div class="table-responsive"><table id="conflictTable" class="table table-sm conflict-table"><thead><tr>' +
-      '<th scope="col"></th><th scope="col" id="conflictDiskHead"></th><th scope="col" id="conflictMineHead"></th>' +
-      '</tr></thead><tbody></tbody></table></div></div>' +
-      '<div class="modal-footer">' +
-      '<button type="button" class="btn btn-secondary" id="conflictCancel"></button>' +
-      '<button type="button" class="btn btn-outline-primary" id="conflictCopy"></button>' +
-      '<button type="button" class="btn btn-outline-primary" id="conflictTheirs"></button>' +
-      '<button type="button" class="btn btn-primary" id="conflictMine"></button>' +
-      '</div></div></div>';
-    document.body.appendChild(el);
-    return el;
+        '<div class="modal-body"><p id="conflictMessage"></p>' +
+        '<div class="table-responsive"><table id="conflictTable" class="table table-sm conflict-table"><thead><tr>' +
+        '<th scope="col"></th><th scope="col" id="conflictDiskHead"></th><th scope="col" id="conflictMineHead"></th>' +
+        '</tr></thead><tbody></tbody></table></div></div>' +
+        '<div class="modal-footer">' +
+        '<button type="button" class="btn btn-secondary" id="conflictCancel"></button>' +
+        '<button type="button" class="btn btn-outline-primary" id="conflictCopy"></button>' +
+        '<button type="button" class="btn btn-outline-primary" id="conflictTheirs"></button>' +
+        '<button type="button" class="btn btn-primary" id="conflictMine"></button>' +
+        '</div>',
+    );
   }
 
   // Asks what to do. `rows` are [label, on disk, in the editor] of the fields that differ; `deleted`

@@ -229,6 +229,22 @@
     for (const el of document.querySelectorAll('[data-narrow]')) observer.observe(el);
   }
 
+  // A dialog made on first use, in the page's dialog style: `id` (its title is `id` + "Title"), the
+  // classes of its .modal-dialog box and the HTML of its .modal-content. Answers the one element.
+  function lazyModal(id, dialogClass, contentHtml) {
+    let el = document.getElementById(id);
+    if (el) return el;
+    el = document.createElement('div');
+    el.id = id;
+    el.className = 'modal app-secondary-surface';
+    el.tabIndex = -1;
+    el.setAttribute('aria-labelledby', id + 'Title');
+    el.setAttribute('aria-hidden', 'true');
+    el.innerHTML = '<div class="modal-dialog ' + dialogClass + '"><div class="modal-content">' + contentHtml + '</div></div>';
+    document.body.appendChild(el);
+    return el;
+  }
+
   function wireConfirm() {
     const el = document.getElementById('confirmModal');
     const modal = () => window.bootstrap.Modal.getOrCreateInstance(el);
@@ -776,6 +792,7 @@
     openProductPage,
     handleEscapeNavigation,
     wireTableKeys,
+    lazyModal,
     markSelectedRow,
     narrowClasses,
     rowAt,

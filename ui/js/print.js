@@ -296,17 +296,10 @@
   // The layout dialog, made on first use: one day per page or the compact table. Answers the
   // choice, or '' when the user closed the dialog.
   function chooseLayout() {
-    let el = document.getElementById('printWeekModal');
-    if (!el) {
-      el = document.createElement('div');
-      el.id = 'printWeekModal';
-      el.className = 'modal app-secondary-surface';
-      el.tabIndex = -1;
-      el.setAttribute('aria-labelledby', 'printWeekModalTitle');
-      el.setAttribute('aria-hidden', 'true');
-      el.innerHTML =
-        '<div class="modal-dialog modal-sm"><div class="modal-content">' +
-        '<div class="modal-header"><h2 id="printWeekModalTitle" class="modal-title h5" data-i18n="print.week.title"></h2>' +
+    const el = P.lazyModal(
+      'printWeekModal',
+      'modal-sm',
+      '<div class="modal-header"><h2 id="printWeekModalTitle" class="modal-title h5" data-i18n="print.week.title"></h2>' +
         '<button type="button" class="btn-close" data-bs-dismiss="modal" data-i18n-aria-label="common.close"></button></div>' +
         '<div class="modal-body">' +
         '<div class="form-check"><input class="form-check-input" type="radio" name="printWeekLayout" id="printWeekPages" value="pages" checked>' +
@@ -316,9 +309,8 @@
         '</div><div class="modal-footer">' +
         '<button type="button" class="btn btn-secondary" data-bs-dismiss="modal" data-i18n="common.cancel"></button>' +
         '<button type="button" class="btn btn-primary" id="btnPrintWeekGo" data-i18n="print.week.print"></button>' +
-        '</div></div></div>';
-      document.body.appendChild(el);
-    }
+        '</div>',
+    );
     const texts = {
       'print.week.title': 'Print the week',
       'print.week.pages': 'One day per page',

@@ -178,25 +178,16 @@
 
   // The dialog is made on first use, in the page's dialog style.
   function sheetElement() {
-    let el = $('shortcutsModal');
-    if (el) return el;
-    el = document.createElement('div');
-    el.id = 'shortcutsModal';
-    el.className = 'modal app-secondary-surface';
-    el.tabIndex = -1;
-    el.setAttribute('aria-labelledby', 'shortcutsModalTitle');
-    el.setAttribute('aria-hidden', 'true');
-    el.innerHTML =
-      '<div class="modal-dialog modal-dialog-scrollable"><div class="modal-content">' +
+    return P.lazyModal(
+      'shortcutsModal',
+      'modal-dialog-scrollable',
       '<div class="modal-header"><h2 id="shortcutsModalTitle" class="modal-title h5"></h2>' +
-      '<button type="button" class="btn-close" data-bs-dismiss="modal"></button></div>' +
-      '<div class="modal-body"><table id="shortcutsTable" class="table table-sm shortcuts-table">' +
-      '<thead><tr><th scope="col" id="shortcutsColKeys"></th><th scope="col" id="shortcutsColAction"></th></tr></thead>' +
-      '<tbody></tbody></table></div>' +
-      '<div class="modal-footer"><button id="btnShortcutsClose" type="button" class="btn btn-sm btn-primary" data-bs-dismiss="modal"></button></div>' +
-      '</div></div>';
-    document.body.appendChild(el);
-    return el;
+        '<button type="button" class="btn-close" data-bs-dismiss="modal"></button></div>' +
+        '<div class="modal-body"><table id="shortcutsTable" class="table table-sm shortcuts-table">' +
+        '<thead><tr><th scope="col" id="shortcutsColKeys"></th><th scope="col" id="shortcutsColAction"></th></tr></thead>' +
+        '<tbody></tbody></table></div>' +
+        '<div class="modal-footer"><button id="btnShortcutsClose" type="button" class="btn btn-sm btn-primary" data-bs-dismiss="modal"></button></div>',
+    );
   }
 
   function showSheet() {
