@@ -85,6 +85,22 @@ export async function modalOpen(driver, id) {
   );
 }
 
+// Double-clicks the cell of `table` whose text is `cellText` and waits for dialog `modalId`. The page
+// may redraw the table between finding the cell and the second click (a refresh after a change on
+// disk); then the double click is tried again on the redrawn row, up to three times.
+export async function doubleClickOpens(driver, table, cellText, modalId) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      const cell = await driver.findElement(By.xpath(`//table[@id='${table}']//td[normalize-space()='${cellText}']`));
+      await driver.actions().doubleClick(cell).perform();
+      await waitModal(driver, modalId, true, 2000);
+      return;
+    } catch (err) {
+      if (attempt === 3) throw err;
+    }
+  }
+}
+
 export async function waitModal(driver, id, open = true, ms = 5000) {
   try {
     await driver.wait(async () => (await modalOpen(driver, id)) === open, ms);

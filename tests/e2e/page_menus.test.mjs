@@ -11,6 +11,7 @@ import {
   callApi,
   calls,
   countCalls,
+  doubleClickOpens,
   dragFood,
   dragOnto,
   fill,
@@ -156,9 +157,7 @@ test('realign after a catalogue change, the nation warning, the filter, the stor
     await driver.executeScript('window.localStorage.setItem("CorvaneMealPlanner.menuEditorFoodsWidthPx", "5000")');
 
     await openWorkspaceMenus(driver);
-    const cell = await driver.findElement(By.xpath("//table[@id='menusTable']//td[text()='Tokyo']"));
-    await driver.actions().doubleClick(cell).perform();
-    await waitModal(driver, 'menuModal');
+    await doubleClickOpens(driver, 'menusTable', 'Tokyo', 'menuModal');
 
     // The stored width is held to 62 % of the working area.
     const widths = JSON.parse(
@@ -301,9 +300,7 @@ test('a rename onto the name of another menu asks first: cancel keeps the editor
     const twin = other.toUpperCase();
 
     await openWorkspaceMenus(driver);
-    const cell = await driver.findElement(By.xpath(`//table[@id='menusTable']//td[text()='${renamed}']`));
-    await driver.actions().doubleClick(cell).perform();
-    await waitModal(driver, 'menuModal');
+    await doubleClickOpens(driver, 'menusTable', renamed, 'menuModal');
     await typeInto(driver, 'menuName', twin);
     await driver.findElement(By.id('btnOkMenu')).click();
     await waitModal(driver, 'confirmModal');
