@@ -179,7 +179,14 @@ test('delete and undo restore the files byte for byte: a food in two files, a me
 
     // The food: both of its files go to the trash; Undo brings both back as they were.
     await driver.findElement(By.id('homeTileFoods')).click();
-    await (await foodCell(driver, 'Apple')).click();
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          "const row = Array.from(document.querySelectorAll('#foodsTable tbody tr')).find((r) => r.cells[0] && r.cells[0].textContent.trim() === 'Apple'); if (!row || !row.getClientRects().length) return false; row.cells[0].click(); return !document.getElementById('btnDeleteFood').disabled;",
+        ),
+      5000,
+      'the food row never showed',
+    );
     await driver.findElement(By.id('btnDeleteFood')).click();
     await waitModal(driver, 'confirmModal');
     await driver.findElement(By.id('btnConfirmOk')).click();
@@ -199,10 +206,16 @@ test('delete and undo restore the files byte for byte: a food in two files, a me
     // The menu, the same way.
     await driver.actions().sendKeys(Key.ESCAPE).perform();
     await driver.findElement(By.id('homeTileMenus')).click();
-    const menuCell = await driver.executeScript(
-      "return Array.from(document.querySelectorAll('#menusTable tbody tr')).find((r) => r.cells[0].textContent === 'Long day').cells[0]",
+    // Found and clicked in one step once the view shows it: a refresh may redraw the table between
+    // two driver calls.
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          "const row = Array.from(document.querySelectorAll('#menusTable tbody tr')).find((r) => r.cells[0] && r.cells[0].textContent === 'Long day'); if (!row || !row.getClientRects().length) return false; row.cells[0].click(); return !document.getElementById('btnDeleteMenu').disabled;",
+        ),
+      5000,
+      'the menu row never showed',
     );
-    await menuCell.click();
     await driver.findElement(By.id('btnDeleteMenu')).click();
     await waitModal(driver, 'confirmModal');
     await driver.findElement(By.id('btnConfirmOk')).click();
