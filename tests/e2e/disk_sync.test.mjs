@@ -2,23 +2,11 @@
 // click, a save over a file changed since the editor opened it asks (and each answer does what it
 // says), and a storm of renames reloads the page only a few times.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
-import { By, Key, fill, foodCell, foodRows, foodXml, isShown, pressKey, startPage, typeInto, uiStrings, waitModal, waitShown, waitToast } from './page.mjs';
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const shotDir = process.env.CORVANE_SHOT_DIR || '';
-
-// A screenshot of the whole screen when CORVANE_SHOT_DIR names a folder (for looking at, not compared).
-async function shot(name) {
-  if (!shotDir) return;
-  await new Promise((resolve) => setTimeout(resolve, 500));  // the X server shows the frame a moment later
-  execFileSync(path.join(root, 'build', 'tools', 'corvane_x_screenshot'), [path.join(shotDir, name)]);
-}
+import { By, Key, fill, foodCell, foodRows, foodXml, isShown, pressKey, shot, startPage, typeInto, uiStrings, waitModal, waitShown, waitToast } from './page.mjs';
 
 // Writes a file the way a sync tool or an editor does: a temporary file renamed over the target.
 function writeLikeAnotherProgram(file, content) {

@@ -1,7 +1,9 @@
 // Helpers for the page tests: start the program on a prepared data folder, and look at the page
 // as a user does (what is shown, which dialog is open, which toasts stand).
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { By, Key } from 'selenium-webdriver';
 import { createRequire } from 'node:module';
 import { makeAppDir, programName, startSession, waitForReady } from './harness.mjs';
@@ -9,6 +11,16 @@ import { makeAppDir, programName, startSession, waitForReady } from './harness.m
 const Numbers = createRequire(import.meta.url)('../../ui/js/numbers.js');
 
 export { By, Key };
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const shotDir = process.env.CORVANE_SHOT_DIR || '';
+
+// A screenshot of the whole screen when CORVANE_SHOT_DIR names a folder (for looking at, not compared).
+export async function shot(name) {
+  if (!shotDir) return;
+  await new Promise((resolve) => setTimeout(resolve, 500)); // the X server shows the frame a moment later
+  execFileSync(path.join(root, 'build', 'tools', 'corvane_x_screenshot'), [path.join(shotDir, name)]);
+}
 
 // Starts the program with a settings file (the first-run language prompt done unless said) and,
 // when given, food files written into a Foods folder of its own (then no template foods are seeded);

@@ -3,22 +3,11 @@
 // follows), a duplicate edited leaves the original's file byte for byte, and a meal copied into
 // another menu (or moved within its own) lands in the files.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
 import { makeAppDir, programName } from './harness.mjs';
-import { By, Key, foodXml, isShown, startPage, typeInto, uiStrings, waitModal, waitShown } from './page.mjs';
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const shotDir = process.env.CORVANE_SHOT_DIR || '';
-
-async function shot(name) {
-  if (!shotDir) return;
-  await new Promise((resolve) => setTimeout(resolve, 500)); // the X server shows the frame a moment later
-  execFileSync(path.join(root, 'build', 'tools', 'corvane_x_screenshot'), [path.join(shotDir, name)]);
-}
+import { By, Key, foodXml, isShown, shot, shotDir, startPage, typeInto, uiStrings, waitModal, waitShown } from './page.mjs';
 
 // A menu file: meals as {mtLunch: [[foodId, grams], ...]}.
 function menuXml(name, date, meals) {
