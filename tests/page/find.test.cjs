@@ -118,6 +118,34 @@ test('equal values keep the name order as a tie-breaker', () => {
   assert.deepEqual(byPlace.map((f) => f.n), ['Apple', 'Pear', '', 'Fig']);
 });
 
+test('a list ordered again after changes equals the list sorted whole', () => {
+  // Each step gives the next list from the one before: unchanged items stay the same objects.
+  const item = (n) => ({ n });
+  const start = ['Pear', 'apple', '', 'Apple', 'Menu 10', 'Menu 2', 'pear', 'Äpfel', 'Pear', 'zucchini'].map(item);
+  const steps = [
+    ['nothing changed', (l) => l.slice(), true],
+    ['one renamed', (l) => l.map((x, i) => (i === 1 ? item('Banana') : x)), true],
+    ['two added among equal names', (l) => [item('Pear'), ...l.slice(0, 4), item('apple'), ...l.slice(4)], true],
+    ['one removed, one emptied', (l) => l.filter((x, i) => i !== 2).map((x, i) => (i === 3 ? item('  ') : x)), true],
+    ['unchanged ones moved against each other', (l) => l.slice().reverse()],
+    ['many added', (l) => [...l, ...Array.from({ length: 60 }, (_, i) => item('Food ' + (i % 7)))]],
+    ['everything new', (l) => l.map((x) => item(x.n))],
+  ];
+  for (const locale of ['en', 'de']) {
+    let list = start;
+    let order = Sort.textOrder(list, (x) => x.n, locale, null);
+    for (const [name, step, placedOnly] of steps) {
+      list = step(list);
+      let read = 0;
+      order = Sort.textOrder(list, (x) => (read++, x.n), locale, order);
+      // Compared by identity: items of equal names must come in the same order too.
+      const places = (l) => l.map((x) => list.indexOf(x));
+      assert.deepEqual(places(order.order), places(Sort.sortItems(list, (x) => x.n, 'text', 'asc', locale)), `${locale}: ${name}`);
+      if (placedOnly) assert.ok(read < list.length, `${locale}: ${name}: only the new items are collated (${read} read)`);
+    }
+  }
+});
+
 test('a header sorts ascending first and turns around when activated again; stored choices are checked', () => {
   assert.deepEqual(Sort.nextChoice(null, 'kcal'), { column: 'kcal', direction: 'asc' });
   assert.deepEqual(Sort.nextChoice({ column: 'kcal', direction: 'asc' }, 'kcal'), { column: 'kcal', direction: 'desc' });

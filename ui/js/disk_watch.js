@@ -52,24 +52,25 @@
   };
 
   // The lists as the last reload of any kind left them: a reload the page makes after its own save
-  // moves this on, so only what changed since then counts as changed on disk.
+  // moves this on, so only what changed since then counts as changed on disk. Only the lists are
+  // kept here; their identities are made when a change on disk is compared with them.
   let baseline = null;
   const reload = P.refreshData;
   P.refreshData = async (...args) => {
     await reload(...args);
-    baseline = { foods: identities(state.foods, 'id'), menus: identities(state.menus, 'name') };
+    baseline = { foods: state.foods, menus: state.menus };
   };
 
   async function refresh() {
-    if (!baseline) baseline = { foods: identities(state.foods, 'id'), menus: identities(state.menus, 'name') };
+    if (!baseline) baseline = { foods: state.foods, menus: state.menus };
     await reload();
     // Compared with the baseline as it stands now: a reload after an own save that finished
     // meanwhile has already moved it on.
     const before = baseline;
-    baseline = { foods: identities(state.foods, 'id'), menus: identities(state.menus, 'name') };
+    baseline = { foods: state.foods, menus: state.menus };
     window.CorvaneDiskWatch.refreshes++;
-    const changedFoods = differences(before.foods, identities(state.foods, 'id'), own.foods);
-    const changedMenus = differences(before.menus, identities(state.menus, 'name'), own.menus);
+    const changedFoods = before.foods === state.foods ? 0 : differences(identities(before.foods, 'id'), identities(state.foods, 'id'), own.foods);
+    const changedMenus = before.menus === state.menus ? 0 : differences(identities(before.menus, 'name'), identities(state.menus, 'name'), own.menus);
     own.foods.clear();
     own.menus.clear();
     if (changedFoods > 0) P.toast(P.tFormat('disk.foodsChanged', { n: changedFoods }, '{n} foods changed on disk'), 'info');

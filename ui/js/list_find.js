@@ -64,29 +64,39 @@
     return Sort.choiceFor('foods', columnKeys(FOOD_COLUMNS), DEFAULT_ORDER);
   }
 
-  // The place of each food in the order of the shown names, made once per catalogue and language:
-  // the name order is read from it and every other order breaks its ties with it, so a header
-  // click (or a search of the menu editor) compares numbers instead of collating the names again.
+  // The shown names in order (Sort.textOrder): collated once per language; after a refresh by
+  // changes only the new and changed foods are placed, since the others keep their objects. The
+  // name order is read from it and every other order breaks its ties with a food's place in it, so
+  // a header click (or a search of the menu editor) compares numbers instead of collating again.
+  let names = null;
   let nameRanks = { foods: null, locale: '', rank: new Map() };
 
   function nameRank() {
     const loc = locale();
     if (nameRanks.foods !== state.foods || nameRanks.locale !== loc) {
-      const entries = state.foods.map((food) => ({ food, shown: P.foodDisplayName(food) }));
+      names = Sort.textOrder(state.foods, P.foodDisplayName, loc, names);
+      const order = names.order;
+      // Foods without a shown name come last and have no place in the name order.
+      let named = order.length;
+      while (named > 0 && !P.foodDisplayName(order[named - 1]).trim()) named--;
       const rank = new Map();
-      Sort.sortItems(entries, (e) => e.shown, 'text', 'asc', loc).forEach((e, i) => rank.set(e.food, e.shown.trim() ? i : null));
-      nameRanks = { foods: state.foods, locale: loc, rank };
+      for (let i = 0; i < order.length; i++) rank.set(order[i], i < named ? i : null);
+      nameRanks = { foods: state.foods, locale: loc, rank, named };
     }
     return nameRanks.rank;
   }
 
-  // Food entries ({ food, shown, ... }) in the order `choice` asks for.
+  // Food entries ({ food, shown, ... }, one per food of state.foods and in its order) in the order
+  // `choice` asks for.
   function orderedFoods(entries, choice) {
     const rank = nameRank();
-    const byName = (e) => rank.get(e.food);
-    if (choice.column === 'name') return Sort.sortItems(entries, byName, 'number', choice.direction, locale());
+    if (choice.column === 'name') {
+      const byName = names.order.map((food) => entries[names.at.get(food)]);
+      if (choice.direction !== 'desc') return byName;
+      return byName.slice(0, nameRanks.named).reverse().concat(byName.slice(nameRanks.named));
+    }
     const column = FOOD_COLUMNS.find((c) => c[0] === choice.column) || FOOD_COLUMNS[0];
-    return Sort.sortItems(entries, column[2], column[1], choice.direction, locale(), byName);
+    return Sort.sortItems(entries, column[2], column[1], choice.direction, locale(), (e) => rank.get(e.food));
   }
 
   function sortedFoods() {

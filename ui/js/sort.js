@@ -60,6 +60,56 @@
     return keyed.map((k) => k.item);
   }
 
+  // `items` in the order of the text `value(item)`, exactly as sortItems(items, value, 'text', 'asc',
+  // locale) orders them (empty texts last, ties in the items' own order), as { items, locale, order,
+  // at } where `at` maps an item to its place in `items`. `before` is an earlier answer: when the
+  // items it shares with `items` (the same objects, whose texts must not have changed) keep their
+  // order among themselves, only the new items are collated and placed by binary search, so a list
+  // refreshed by changes is ordered again in a few hundred comparisons instead of n log n.
+  function textOrder(items, value, locale, before) {
+    const at = new Map();
+    for (let i = 0; i < items.length; i++) at.set(items[i], i);
+    const whole = () => ({ items, locale, order: sortItems(items, value, 'text', 'asc', locale), at });
+    if (!before || before.locale !== locale || !Array.isArray(before.order)) return whole();
+    const added = [];
+    let last = -1;
+    for (let i = 0; i < items.length; i++) {
+      const was = before.at.get(items[i]);
+      if (was === undefined) added.push(items[i]);
+      else if (was < last) return whole();
+      else last = was;
+    }
+    // Placing many items one by one costs more than sorting them all.
+    if (added.length > Math.max(32, items.length / 8)) return whole();
+    const c = collator(locale);
+    const keyOf = (item) => ({ item, v: sortValue(value(item), 'text'), i: at.get(item) });
+    const compare = (a, b) => {
+      if (a.v === null || b.v === null) {
+        if (a.v !== b.v) return a.v === null ? 1 : -1;
+      } else {
+        const d = c.compare(a.v, b.v);
+        if (d) return d;
+      }
+      return a.i - b.i;
+    };
+    const kept = before.order.filter((item) => at.has(item));
+    const order = [];
+    let from = 0;
+    for (const key of added.map(keyOf).sort(compare)) {
+      let lo = from;
+      let hi = kept.length;
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (compare(keyOf(kept[mid]), key) < 0) lo = mid + 1;
+        else hi = mid;
+      }
+      while (from < lo) order.push(kept[from++]);
+      order.push(key.item);
+    }
+    while (from < kept.length) order.push(kept[from++]);
+    return { items, locale, order, at };
+  }
+
   // A tie-breaker's value: numbers as they are (none: after every number), anything else as text.
   function tieValue(value) {
     if (typeof value === 'number') return Number.isFinite(value) ? value : Infinity;
@@ -146,7 +196,7 @@
     showChoice(headRow, choiceFor(view, columns, fallback));
   }
 
-  const api = { applyPreferences, collator, sortValue, sortItems, normalizeChoice, nextChoice, choiceFor, showChoice, wireHeader };
+  const api = { applyPreferences, collator, sortValue, sortItems, textOrder, normalizeChoice, nextChoice, choiceFor, showChoice, wireHeader };
   root.CorvaneSort = api;
   if (typeof module === 'object' && module.exports) module.exports = api;
 })(typeof window !== 'undefined' ? window : globalThis);
