@@ -5,7 +5,8 @@
 // CORVANE_DIST_DIR=/other/dist times another build. Measured in the page with performance.now()
 // around the search alone (match, rank, order) and around the whole update a keystroke causes (the
 // input event, drawing the rows in view and their layout); the figures are the median and the 95th
-// percentile over the keystrokes of a few typed words, in ms.
+// percentile over the keystrokes of a few typed words, in ms. The same for the menu editor's food
+// filter in a new menu.
 import { makeDataFolder } from './data_folder.mjs';
 import { startPage } from '../tests/e2e/page.mjs';
 
@@ -19,36 +20,52 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 }
 
+// Types the words into a search field and answers the times per keystroke: `logic` runs the search
+// alone (match, rank, order), `keys` the whole update as the user waits for it (the input event, the
+// rows drawn, their layout).
+const TYPE_WORDS = `
+  const [fieldId, words, logicOf] = arguments;
+  const field = document.getElementById(fieldId);
+  const logicFn = new Function('value', logicOf);
+  const keys = [];
+  const logic = [];
+  const type = (value) => {
+    field.value = value;
+    const s0 = performance.now();
+    logicFn(value);
+    logic.push(performance.now() - s0);
+    const t0 = performance.now();
+    field.dispatchEvent(new Event('input'));
+    void document.body.offsetHeight;
+    keys.push(performance.now() - t0);
+  };
+  for (const word of words) {
+    for (let i = 1; i <= word.length; i++) type(word.slice(0, i));
+    for (let i = word.length - 1; i >= 0; i--) type(word.slice(0, i));
+  }
+  return JSON.stringify({ keys, logic });`;
+
+function line(what, { keys, logic }) {
+  return (
+    `${what}: search alone median ${percentile(logic, 50).toFixed(1)} ms, p95 ${percentile(logic, 95).toFixed(1)} ms; ` +
+    `whole keystroke (with the rows' layout) median ${percentile(keys, 50).toFixed(1)} ms, ` +
+    `p95 ${percentile(keys, 95).toFixed(1)} ms, max ${Math.max(...keys).toFixed(1)} ms (${keys.length} keystrokes)`
+  );
+}
+
 const dir = makeDataFolder(foods, menus);
 const session = await startPage({ appDir: dir });
 const { driver } = session;
 try {
   await driver.manage().setTimeouts({ script: 10 * 60 * 1000 });
+  await driver.wait(() => driver.executeScript('return document.body.dataset.ready === "1"'), 120000);
   await driver.executeScript("document.getElementById('homeTileFoods').click()");
   // A user looks at the view before typing; the names are prepared for the search meanwhile.
   await driver.sleep(3000);
-  const result = JSON.parse(
+  const foodsView = JSON.parse(await driver.executeScript(TYPE_WORDS, 'foodsSearch', WORDS, 'window.CorvaneListFind.listFoods()'));
+  const sorts = JSON.parse(
     await driver.executeScript(
-      `const field = document.getElementById('foodsSearch');
-       const keys = [];
-       const logic = [];
-       const type = (value) => {
-         field.value = value;
-         // The search alone: match, rank and order the foods.
-         const s0 = performance.now();
-         window.CorvaneListFind.listFoods();
-         logic.push(performance.now() - s0);
-         // The whole update as the user waits for it: the input event, then the layout of the rows.
-         const t0 = performance.now();
-         field.dispatchEvent(new Event('input'));
-         void document.body.offsetHeight;
-         keys.push(performance.now() - t0);
-       };
-       for (const word of arguments[0]) {
-         for (let i = 1; i <= word.length; i++) type(word.slice(0, i));
-         for (let i = word.length - 1; i >= 0; i--) type(word.slice(0, i));
-       }
-       const sorts = [];
+      `const sorts = [];
        for (const column of ['kcal', 'kcal', 'brand', 'name', 'name']) {
          const th = document.querySelector('#foodsTable th[data-sort="' + column + '"]');
          const t0 = performance.now();
@@ -56,20 +73,22 @@ try {
          void document.body.offsetHeight;
          sorts.push(performance.now() - t0);
        }
-       const rows = document.querySelectorAll('#foodsTable tbody tr[data-index]').length;
-       return JSON.stringify({ keys, logic, sorts, rows });`,
-      WORDS,
+       return JSON.stringify(sorts);`,
     ),
   );
-  const { keys, logic, sorts } = result;
-  if (process.env.CORVANE_BENCH_VERBOSE) console.log(keys.map((k) => k.toFixed(0)).join(' '));
-  console.log(
-    `${foods} foods, ${menus} menus: search alone median ${percentile(logic, 50).toFixed(1)} ms, p95 ${percentile(logic, 95).toFixed(1)} ms; ` +
-      `whole keystroke (with the rows' layout) median ${percentile(keys, 50).toFixed(1)} ms, ` +
-      `p95 ${percentile(keys, 95).toFixed(1)} ms, max ${Math.max(...keys).toFixed(1)} ms (${keys.length} keystrokes); ` +
-      `header click (sort again) median ${percentile(sorts, 50).toFixed(1)} ms, max ${Math.max(...sorts).toFixed(1)} ms; ` +
-      `rows drawn ${result.rows}`,
+  // The menu editor's food filter, in a new menu.
+  await driver.executeScript("document.getElementById('foodsSearch').value = ''; window.CorvanePage.showWorkspaceView('menus')");
+  await driver.executeScript("document.getElementById('btnNewMenu').click()");
+  await driver.wait(() => driver.executeScript("return document.getElementById('menuModal').classList.contains('show')"), 10000);
+  await driver.sleep(2000);
+  const editor = JSON.parse(
+    await driver.executeScript(TYPE_WORDS, 'menuFoodFilter', WORDS, 'window.CorvaneListFind.listEditorFoods(value)'),
   );
+  if (process.env.CORVANE_BENCH_VERBOSE) console.log(foodsView.keys.map((k) => k.toFixed(0)).join(' '));
+  console.log(`${foods} foods, ${menus} menus`);
+  console.log('  ' + line('foods view search', foodsView));
+  console.log('  ' + line("menu editor's food filter", editor));
+  console.log(`  foods view header click (sort again): median ${percentile(sorts, 50).toFixed(1)} ms, max ${Math.max(...sorts).toFixed(1)} ms`);
 } finally {
   await session.end();
 }

@@ -2,7 +2,7 @@
 // 10,000 foods with 1,000 menus, side by side with their floors measured in the same run:
 // listing and stat-ing the two folders, reading every file whole, and the page's JSON.parse of
 // each answer. Run by hand under a display (it takes a few minutes):
-//   xvfb-run -a node bench/webview_bench.mjs [foods menus]
+//   xvfb-run -a node bench/webview_bench.mjs [foods menus]      (CORVANE_DIST_DIR=/other/dist: another build)
 //   xvfb-run -a node bench/webview_bench.mjs memory [rounds]   (resident memory over rounds of
 //                                                              every operation, at 10,000 foods)
 // Figures are medians of several rounds, in milliseconds; peak memory is the program's VmHWM.
@@ -191,6 +191,55 @@ async function measureEdit(driver) {
   return { edit: median(times), native };
 }
 
+// Presses OK in the open menu editor and answers the milliseconds until the editor is closed, a menu
+// row is selected and no native call is in flight (checked at every frame).
+const MENU_OK_SCRIPT = `
+  const done = arguments[arguments.length - 1];
+  const modal = document.getElementById('menuModal');
+  const started = performance.now();
+  document.getElementById('btnOkMenu').click();
+  const check = () => {
+    const row = document.querySelector('#menusTable tbody tr.selected');
+    if (!modal.classList.contains('show') && row && window.__inflight === 0) done(performance.now() - started);
+    else if (performance.now() - started > 60000) done(-1);
+    else requestAnimationFrame(check);
+  };
+  requestAnimationFrame(check);`;
+
+// Edits one menu as a user does, ROUNDS times: the menus view, a row, Enter, new grams for the first
+// item of the shown meal, OK.
+async function measureMenuEdit(driver) {
+  await driver.executeScript("window.CorvanePage.showWorkspaceView('menus')");
+  const times = [];
+  for (let r = 0; r < ROUNDS; r++) {
+    await driver.wait(async () => {
+      try {
+        const found = await driver.findElements(By.css('#menusTable tbody tr[data-index] td'));
+        if (!found.length) return false;
+        await found[0].click();
+        return true;
+      } catch (err) {
+        if (err.name === 'StaleElementReferenceError') return false;
+        throw err;
+      }
+    }, 10000, 'no row to click in the menus view');
+    await pressKey(driver, Key.ENTER);
+    await waitModal(driver, 'menuModal');
+    const qty = await driver.wait(async () => {
+      for (const field of await driver.findElements(By.css('#menuModal .menu-qty'))) if (await field.isDisplayed()) return field;
+      return null;
+    }, 10000, 'no quantity in the shown meal');
+    await qty.click();
+    await driver.executeScript('arguments[0].select()', qty);
+    await qty.sendKeys(String(100 + r), Key.TAB);
+    const ms = await driver.executeAsyncScript(MENU_OK_SCRIPT);
+    if (ms < 0) throw new Error('the menu edit never finished');
+    times.push(ms);
+    await waitModal(driver, 'menuModal', false);
+  }
+  return median(times);
+}
+
 async function measure(foods, menus) {
   const dir = makeDataFolder(foods, menus);
   const floors = timeFloors(dir);
@@ -203,6 +252,7 @@ async function measure(foods, menus) {
     const page = JSON.parse(await session.driver.executeAsyncScript(PAGE_SCRIPT, ROUNDS));
     if (page.error) throw new Error(page.error);
     const edit = await measureEdit(session.driver);
+    edit.menu = await measureMenuEdit(session.driver);
     return { foods, menus, floors, startMs, page, edit, peakMiB: peakRssMiB(programPid(dir)) };
   } finally {
     await session.end();
@@ -280,9 +330,11 @@ for (const [foods, menus] of sizes) {
   console.log(`  save+refresh   ${f(p.save_refresh).padStart(10)}  ${f(p.save_refresh / floorRefresh).padStart(8)}`);
   console.log(`  save+page refresh ${f(p.save_page_refresh).padStart(7)}   (the page's refreshData with its redraw)`);
   console.log(`  user edit      ${f(r.edit.edit).padStart(10)}  ${f(r.edit.edit / r.edit.native).padStart(8)} x its native part (save_food+get_foods ${f(r.edit.native)})`);
+  console.log(`  menu edit      ${f(r.edit.menu).padStart(10)}   (menus view, Enter, new grams, OK)`);
   console.log(`  start to ready ${f(r.startMs).padStart(10)}   (WebDriver session included)`);
   console.log(`  peak RSS MiB   ${f(r.peakMiB).padStart(10)}`);
 }
 if (edits.length === 2) {
   console.log(`\nuser edit at ${edits[1].foods} foods / ${edits[0].foods} foods: ${f(edits[1].edit.edit / edits[0].edit.edit)}x`);
+  console.log(`menu edit at ${edits[1].foods} foods / ${edits[0].foods} foods: ${f(edits[1].edit.menu / edits[0].edit.menu)}x`);
 }
