@@ -81,6 +81,28 @@ void BM_SaveAndRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveAndRefresh)->Unit(benchmark::kMillisecond);
 
+// What the page does after a save today: the save, then the changes since the versions it holds.
+void BM_SaveAndChanges(benchmark::State& state) {
+  auto& p = Prog();
+  const std::string id = std::to_string(1700000000000 + 5000);
+  int kcal = 1;
+  auto versions = [](const std::string& text) {
+    auto answer = nlohmann::json::parse(text);
+    return nlohmann::json{{"foods", answer["foods"]["version"]}, {"menus", answer["menus"]["version"]}}.dump();
+  };
+  std::string held = versions(p.Call("get_changes", "[null]").json);
+  for (auto _ : state) {
+    std::string food = R"({"id":")" + id + R"(","name_en":"Food number 5000","kcal":)" + std::to_string(kcal++) + "}";
+    benchmark::DoNotOptimize(p.Call("save_food", "[" + food + ",\"" + id + "\"]"));
+    auto answer = p.Call("get_changes", "[" + held + "]");
+    state.PauseTiming();
+    held = versions(answer.json);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_SaveAndChanges)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

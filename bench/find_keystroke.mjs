@@ -9,6 +9,7 @@
 // filter in a new menu.
 import { makeDataFolder } from './data_folder.mjs';
 import { startPage } from '../tests/e2e/page.mjs';
+import { waitForReady } from '../tests/e2e/harness.mjs';
 
 const foods = Number(process.argv[2] || 10000);
 const menus = Number(process.argv[3] || 1000);
@@ -24,9 +25,10 @@ function percentile(values, p) {
 // alone (match, rank, order), `keys` the whole update as the user waits for it (the input event, the
 // rows drawn, their layout).
 const TYPE_WORDS = `
-  const [fieldId, words, logicOf] = arguments;
+  const [fieldId, words] = arguments;
   const field = document.getElementById(fieldId);
-  const logicFn = new Function('value', logicOf);
+  const find = window.CorvaneListFind;
+  const logicFn = fieldId === 'foodsSearch' ? () => find.listFoods() : (value) => find.listEditorFoods(value);
   const keys = [];
   const logic = [];
   const type = (value) => {
@@ -58,11 +60,11 @@ const session = await startPage({ appDir: dir });
 const { driver } = session;
 try {
   await driver.manage().setTimeouts({ script: 10 * 60 * 1000 });
-  await driver.wait(() => driver.executeScript('return document.body.dataset.ready === "1"'), 120000);
+  await waitForReady(driver, 120000);
   await driver.executeScript("document.getElementById('homeTileFoods').click()");
   // A user looks at the view before typing; the names are prepared for the search meanwhile.
   await driver.sleep(3000);
-  const foodsView = JSON.parse(await driver.executeScript(TYPE_WORDS, 'foodsSearch', WORDS, 'window.CorvaneListFind.listFoods()'));
+  const foodsView = JSON.parse(await driver.executeScript(TYPE_WORDS, 'foodsSearch', WORDS));
   const sorts = JSON.parse(
     await driver.executeScript(
       `const sorts = [];
@@ -82,7 +84,7 @@ try {
   await driver.wait(() => driver.executeScript("return document.getElementById('menuModal').classList.contains('show')"), 10000);
   await driver.sleep(2000);
   const editor = JSON.parse(
-    await driver.executeScript(TYPE_WORDS, 'menuFoodFilter', WORDS, 'window.CorvaneListFind.listEditorFoods(value)'),
+    await driver.executeScript(TYPE_WORDS, 'menuFoodFilter', WORDS),
   );
   if (process.env.CORVANE_BENCH_VERBOSE) console.log(foodsView.keys.map((k) => k.toFixed(0)).join(' '));
   console.log(`${foods} foods, ${menus} menus`);

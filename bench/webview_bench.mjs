@@ -103,9 +103,16 @@ const PAGE_SCRIPT = `
     done(JSON.stringify(out));
   })().catch((e) => done(JSON.stringify({ error: String(e) })));`;
 
-// Counts the native calls in flight (window.__inflight), for the edit's "no call in flight".
+// Counts the native calls in flight (window.__inflight), for the edit's "no call in flight", and
+// defines finish(): the edit is done once the page has laid out what it drew. The checks poll with
+// timers, not animation frames: under Xvfb WebKitGTK draws a frame only every 200-300 ms when idle,
+// which would round every figure up to that (printed as "idle frame interval").
 const INFLIGHT_SCRIPT = `
   const api = window.pywebview.api;
+  window.finish = (done, started) => {
+    void document.body.offsetHeight;
+    done(performance.now() - started);
+  };
   window.__inflight = 0;
   for (const name of Object.keys(api)) {
     const f = api[name];
@@ -129,11 +136,11 @@ const EDIT_OK_SCRIPT = `
   const check = () => {
     const row = document.querySelector('#foodsTable tbody tr.selected');
     const shown = row && Array.from(row.cells).some((c) => c.textContent === want);
-    if (!modal.classList.contains('show') && shown && window.__inflight === 0) done(performance.now() - started);
+    if (!modal.classList.contains('show') && shown && window.__inflight === 0) window.finish(done, started);
     else if (performance.now() - started > 60000) done(-1);
-    else requestAnimationFrame(check);
+    else setTimeout(check, 1);
   };
-  requestAnimationFrame(check);`;
+  setTimeout(check, 1);`;
 
 // The native part of the same edit, timed in the page: save_food and one get_foods.
 const NATIVE_EDIT_SCRIPT = `
@@ -200,11 +207,11 @@ const MENU_OK_SCRIPT = `
   document.getElementById('btnOkMenu').click();
   const check = () => {
     const row = document.querySelector('#menusTable tbody tr.selected');
-    if (!modal.classList.contains('show') && row && window.__inflight === 0) done(performance.now() - started);
+    if (!modal.classList.contains('show') && row && window.__inflight === 0) window.finish(done, started);
     else if (performance.now() - started > 60000) done(-1);
-    else requestAnimationFrame(check);
+    else setTimeout(check, 1);
   };
-  requestAnimationFrame(check);`;
+  setTimeout(check, 1);`;
 
 // Edits one menu as a user does, ROUNDS times: the menus view, a row, Enter, new grams for the first
 // item of the shown meal, OK.
@@ -253,6 +260,12 @@ async function measure(foods, menus) {
     if (page.error) throw new Error(page.error);
     const edit = await measureEdit(session.driver);
     edit.menu = await measureMenuEdit(session.driver);
+    edit.frame = await session.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const a = performance.now();
+      let n = 0;
+      const next = () => (++n === 5 ? done((performance.now() - a) / 5) : requestAnimationFrame(next));
+      requestAnimationFrame(next);`);
     return { foods, menus, floors, startMs, page, edit, peakMiB: peakRssMiB(programPid(dir)) };
   } finally {
     await session.end();
@@ -331,6 +344,7 @@ for (const [foods, menus] of sizes) {
   console.log(`  save+page refresh ${f(p.save_page_refresh).padStart(7)}   (the page's refreshData with its redraw)`);
   console.log(`  user edit      ${f(r.edit.edit).padStart(10)}  ${f(r.edit.edit / r.edit.native).padStart(8)} x its native part (save_food+get_foods ${f(r.edit.native)})`);
   console.log(`  menu edit      ${f(r.edit.menu).padStart(10)}   (menus view, Enter, new grams, OK)`);
+  console.log(`  idle frame interval ${f(r.edit.frame).padStart(5)}   (requestAnimationFrame, for comparison)`);
   console.log(`  start to ready ${f(r.startMs).padStart(10)}   (WebDriver session included)`);
   console.log(`  peak RSS MiB   ${f(r.peakMiB).padStart(10)}`);
 }

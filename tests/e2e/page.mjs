@@ -23,16 +23,17 @@ export async function shot(name) {
 }
 
 // Starts the program with a settings file (the first-run language prompt done unless said) and,
-// when given, food files written into a Foods folder of its own (then no template foods are seeded);
-// `env` adds variables to the program's environment.
-export async function startPage({ settings = {}, foods = null, appDir = null, env = {} } = {}) {
+// when given, food and menu files written into Foods and Menus folders of its own (then no
+// templates are seeded there); `env` adds variables to the program's environment.
+export async function startPage({ settings = {}, foods = null, menus = null, appDir = null, env = {} } = {}) {
   const dir = appDir || makeAppDir();
   if (!appDir) {
     const stored = { display_language: 'en', language_prompt_done: true, ...settings };
     fs.writeFileSync(path.join(dir, `${programName}.settings.json`), JSON.stringify(stored));
-    if (foods) {
-      fs.mkdirSync(path.join(dir, 'Foods'));
-      for (const [name, xml] of Object.entries(foods)) fs.writeFileSync(path.join(dir, 'Foods', name), xml);
+    for (const [folder, files] of [['Foods', foods], ['Menus', menus]]) {
+      if (!files) continue;
+      fs.mkdirSync(path.join(dir, folder));
+      for (const [name, xml] of Object.entries(files)) fs.writeFileSync(path.join(dir, folder, name), xml);
     }
   }
   // Deletes go to a trash of the session's own (the desktop's trash lives in XDG_DATA_HOME).

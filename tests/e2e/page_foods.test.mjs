@@ -252,13 +252,18 @@ test('in German: an English-only name is kept as the German name; cancel asks, t
   }
 });
 
-test('a long catalogue draws only the rows in view, and scrolling and the keyboard reach every food', async () => {
+test('a long catalogue draws only the rows in view, and scrolling and the keyboard reach every food and menu', async () => {
   const foods = {};
   for (let i = 1; i <= 1500; i++) {
     const n = String(i).padStart(4, '0');
     foods[`Food_${n}_${900000 + i}.xml`] = foodXml(900000 + i, { EN: `Food ${n}` }, { Kcal: i });
   }
-  const session = await startPage({ foods });
+  const menus = {};
+  for (let i = 1; i <= 450; i++) {
+    const n = String(i).padStart(4, '0');
+    menus[`Menu_${n}.xml`] = `<?xml version="1.0" encoding="utf-8"?>\n<Menu>\n  <Name>Menu ${n}</Name>\n  <Date></Date>\n</Menu>\n`;
+  }
+  const session = await startPage({ foods, menus });
   const { driver } = session;
   try {
     await driver.findElement(By.id('homeTileFoods')).click();
@@ -286,6 +291,26 @@ test('a long catalogue draws only the rows in view, and scrolling and the keyboa
     await driver.actions().doubleClick(await foodCell(driver, 'Food 0750')).perform();
     await waitModal(driver, 'foodModal');
     assert.equal(await driver.findElement(By.id('foodName')).getAttribute('value'), 'Food 0750');
+    await pressKey(driver, Key.ESCAPE);
+    await waitModal(driver, 'foodModal', false);
+
+    // The menus view draws its rows in view too; End reaches the last menu and Enter opens it.
+    await pressKey(driver, Key.ESCAPE);
+    await waitShown(driver, 'homeView');
+    await driver.findElement(By.id('homeTileMenus')).click();
+    const menuNames = () => driver.executeScript(
+      "return Array.from(document.querySelectorAll('#menusTable tbody tr[data-index]')).map((r) => [r.cells[0].textContent, r.classList.contains('selected')])",
+    );
+    await driver.wait(async () => (await menuNames()).length > 0, 3000, 'no menu rows drawn');
+    const shownMenus = await menuNames();
+    assert.ok(shownMenus.length > 10 && shownMenus.length < 200, `${shownMenus.length} menu rows drawn`);
+    assert.equal(shownMenus[0][0], 'Menu 0001');
+    await driver.executeScript("document.querySelector('#menusTable tbody').focus()");
+    await pressKey(driver, Key.END);
+    await driver.wait(async () => (await menuNames()).some(([name, selected]) => name === 'Menu 0450' && selected), 3000, 'the last menu never showed');
+    await pressKey(driver, Key.ENTER);
+    await waitModal(driver, 'menuModal');
+    assert.equal(await driver.findElement(By.id('menuName')).getAttribute('value'), 'Menu 0450');
   } finally {
     await session.end();
   }

@@ -63,7 +63,9 @@
 
   async function refresh() {
     if (!baseline) baseline = { foods: state.foods, menus: state.menus };
-    await reload();
+    // Only the tables whose list changed are drawn again: after the program's own save nothing
+    // moves under the user.
+    await reload({ changedOnly: true });
     // Compared with the baseline as it stands now: a reload after an own save that finished
     // meanwhile has already moved it on.
     const before = baseline;

@@ -68,9 +68,36 @@
 
   let rows = null;
   let shownQuery = '';
+  // The foods of a table body drawn whole, in row order: a refresh that changed a few foods in
+  // place then redraws only their rows, so the table is not laid out again from scratch.
+  let drawnFoods = null;
 
-  function renderFoodsTable() {
-    if (window.CorvaneFirstScreen.showLoading($('foodsTable').tBodies[0], 16)) return updateFoodButtons();
+  // Redraws the rows of the foods in `changed` (ids) when every row still shows the same food at
+  // the same place; false (nothing done) otherwise.
+  function redrawChangedRows(changed) {
+    const body = $('foodsTable').tBodies[0];
+    if (!(changed instanceof Set) || !drawnFoods || drawnFoods.length !== listedFoods.length || body.rows.length !== listedFoods.length) return false;
+    const stale = [];
+    for (let i = 0; i < listedFoods.length; i++) {
+      const food = listedFoods[i];
+      const was = drawnFoods[i];
+      if (food === was) continue;
+      if (food.id !== was.id || !changed.has(food.id)) return false;
+      stale.push(i);
+    }
+    for (const i of stale) body.rows[i].outerHTML = rowHtml(listedFoods[i], i);
+    P.markSelectedRow(body, selectedIndex());
+    drawnFoods = listedFoods;
+    return true;
+  }
+
+  // Draws the foods table. `opts.changed` (from a refresh by changes) names the foods that changed
+  // while everything else stayed as it was drawn.
+  function renderFoodsTable(opts) {
+    if (window.CorvaneFirstScreen.showLoading($('foodsTable').tBodies[0], 16)) {
+      drawnFoods = null;
+      return updateFoodButtons();
+    }
     const found = Find.listFoods();
     listedFoods = found.foods.filter((f) => P.hook('foodListedByCheck', f) !== false);
     nameNotes = found.notes;
@@ -78,7 +105,10 @@
     // Another search shows its results from the top.
     if (found.query !== shownQuery) $('foodsTableScroll').scrollTop = 0;
     shownQuery = found.query;
-    rows.draw(listedFoods.length, (i) => rowHtml(listedFoods[i], i), found.query ? Find.SEARCH_WINDOW_ROWS : 0);
+    if (!redrawChangedRows(opts && opts.changed)) {
+      rows.draw(listedFoods.length, (i) => rowHtml(listedFoods[i], i), found.query ? Find.SEARCH_WINDOW_ROWS : 0);
+      drawnFoods = listedFoods;
+    }
     if (!listedFoods.length) $('foodsTable').tBodies[0].innerHTML = Find.emptyFoodsRow(16, found.query);
     Find.showHiddenHint($('foodsHiddenHint'), found.hidden);
     Find.showFoodsOrder();

@@ -10,7 +10,9 @@
   const esc = T.escapeHtml;
 
   const RECENT_LIST_LIMIT = 8;
-  const SAVE_DELAY_MS = 120;
+  // Touches made in one task are saved together, right after it: an edit is not done until its
+  // settings write is.
+  const SAVE_DELAY_MS = 0;
   const LEGACY_KEYS = {
     foods: 'CorvaneMealPlanner.recentFoodIds',
     menus: 'CorvaneMealPlanner.recentMenuNames',

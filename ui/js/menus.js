@@ -52,20 +52,28 @@
   // The menus the table lists now, searched and in the chosen order.
   let listedMenus = [];
 
+  function menuRowHtml(menu, i) {
+    const selected = menu.name === state.selectedMenuName;
+    const totals = menu.totals || {};
+    return '<tr data-index="' + i + '" aria-selected="' + selected + '"' + (selected ? ' class="selected"' : '') + '>' +
+      '<td class="name" dir="auto">' + esc(menu.name) + '</td><td>' + esc(window.CorvaneNumbers.formatDate(menu.date || '')) + '</td>' +
+      TABLE_TOTALS.map((k) => '<td class="num">' + T.fmtNum(totals[k], 1) + '</td>').join('') +
+      (P.hook('menuTargetCells', totals) || '') + '</tr>';
+  }
+
+  // A long menus list draws only the rows in view, as the foods table does.
+  let menuRows = null;
+
   function renderMenusTable() {
     const body = $('menusTable').tBodies[0];
     if (window.CorvaneFirstScreen.showLoading(body, 10)) return updateMenuButtons();
     listedMenus = window.CorvaneListFind.listMenus();
-    body.innerHTML = listedMenus
-      .map((menu, i) => {
-        const selected = menu.name === state.selectedMenuName;
-        const totals = menu.totals || {};
-        return '<tr data-index="' + i + '" aria-selected="' + selected + '"' + (selected ? ' class="selected"' : '') + '>' +
-          '<td class="name" dir="auto">' + esc(menu.name) + '</td><td>' + esc(window.CorvaneNumbers.formatDate(menu.date || '')) + '</td>' +
-          TABLE_TOTALS.map((k) => '<td class="num">' + T.fmtNum(totals[k], 1) + '</td>').join('') +
-          (P.hook('menuTargetCells', totals) || '') + '</tr>';
-      })
-      .join('') || window.CorvaneListFind.emptyMenusRow(10);
+    if (listedMenus.length) {
+      if (!menuRows) menuRows = P.createRowWindow(body, $('menusTableScroll'), $('menusTable').tHead.rows[0].cells.length);
+      menuRows.draw(listedMenus.length, (i) => menuRowHtml(listedMenus[i], i));
+    } else {
+      body.innerHTML = window.CorvaneListFind.emptyMenusRow(10);
+    }
     window.CorvaneListFind.showMenusOrder();
     updateMenuButtons();
   }
@@ -543,7 +551,7 @@
     busy = false;
     if (name) {
       // The editor stays on the file just written (export keeps it open): its identity is the new one.
-      await P.refreshData();
+      await P.refreshData({ only: 'menus' });
       const saved = state.menus.find((m) => m.name === name);
       draft.file_hash = saved ? saved.file_hash || '' : '';
       state.menuBarDismissedHash = '';
@@ -669,8 +677,9 @@
     // The naming rule may have given another name (a free one, or the default for a blank name).
     if (name !== typed) P.toast(P.tFormat('toast.menuSavedAs', { name }, 'Menu saved as “{name}”'), 'success');
     else P.toast(P.t('toast.menuSaved', 'Menu saved'), 'success');
-    // refreshData reports its own failures; the save stands either way.
-    await P.refreshData({ only: 'menus' });
+    // The save already brought the lists up to date: the table shows the saved menu selected.
+    renderMenusTable();
+    P.hook('renderHomeDashboard');
   }
 
   // Saves the editor's menu when it changed or was never saved, then closes the editor; answers the
@@ -898,6 +907,7 @@
       count: () => listedMenus.length,
       current: selectedMenuIndex,
       select: selectMenuIndex,
+      reveal: (i) => menuRows && menuRows.reveal(i),
       activate: () => openMenuEditor(false),
       remove: deleteSelectedMenu,
     });

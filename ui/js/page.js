@@ -646,18 +646,21 @@
 
   // Reloads the lists and redraws them. `options.only` ('foods' or 'menus') says the caller changed
   // only that list: the other list's table is then redrawn only if its list or selection moved too.
+  // `options.changedOnly` redraws only the tables whose list or selection moved (a look at the disk).
   async function refreshData(options = {}) {
     if (!Api.api()) {
       console.warn('refreshData: pywebview API not ready');
       return;
     }
     const before = { foods: state.foods, menus: state.menus, food: state.selectedFoodId, menu: state.selectedMenuName };
+    let changed = {};
     try {
       // Meal types and the lists are independent: both calls run at once. The lists come by
       // changes since the page's versions (refresh.js).
       const [, lists] = await Promise.all([loadMealTypes(), window.CorvaneRefresh.load()]);
       state.foods = lists.foods;
       state.menus = lists.menus;
+      changed = lists.changed || {};
       if (state.listsLoading) window.CorvaneFirstScreen.listsArrived();
     } catch (err) {
       console.error('refreshData failed:', err);
@@ -667,13 +670,16 @@
     if (state.selectedFoodId && !state.foods.some((f) => f.id === state.selectedFoodId)) state.selectedFoodId = '';
     if (state.selectedMenuName && !state.menus.some((m) => m.name === state.selectedMenuName)) state.selectedMenuName = '';
     const only = options && options.only;
-    if (!only) {
+    if (!only && !(options && options.changedOnly)) {
       renderAll();
       return;
     }
-    if (only === 'foods' || state.foods !== before.foods || state.selectedFoodId !== before.food) hook('renderFoodsTable');
-    if (only === 'menus' || state.menus !== before.menus || state.selectedMenuName !== before.menu) hook('renderMenusTable');
+    // The foods changed in place are named, so the table can redraw just their rows.
+    if (only === 'foods' || state.foods !== before.foods || state.selectedFoodId !== before.food) hook('renderFoodsTable', { changed: changed.foods });
+    const menusMoved = state.menus !== before.menus || state.selectedMenuName !== before.menu;
+    if (only === 'menus' || menusMoved) hook('renderMenusTable');
     hook('renderHomeDashboard');
+    if (only === 'menus' || menusMoved) hook('renderWeek');
   }
 
   // --- Clipboard and export ---------------------------------------------------------------------
