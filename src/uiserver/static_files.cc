@@ -11,8 +11,10 @@
 namespace corvane::uiserver {
 namespace {
 
+// Every answer is revalidated: the addresses carry no version, and the web view's disk cache outlives
+// the program, so a script kept from an older build under a reused port would run against a newer
+// page and native side. The files come from memory, so asking again costs little.
 constexpr std::string_view kNoCache = "no-cache";
-constexpr std::string_view kOneDay = "public, max-age=86400, immutable";
 constexpr std::string_view kNotFoundBody = "404 page not found\n";
 
 // Checked in order; the first ending that matches wins. Case-sensitive on purpose.
@@ -108,8 +110,7 @@ std::string FileContentType(std::string_view path, std::string_view bytes) {
 
 StaticAnswer AnswerStatic(const embed::Bundle& tree, std::string_view path) {
   StaticAnswer answer = answerFile(tree, path);
-  // The page itself is revalidated on every load; everything else may be kept for a day.
-  answer.cacheControl = (path == "/" || path == "/index.html") ? kNoCache : kOneDay;
+  answer.cacheControl = kNoCache;
   if (const auto ruled = PathRuleContentType(path); !ruled.empty() && answer.status == 200) {
     answer.contentType = ruled;
   }

@@ -123,7 +123,9 @@ TEST_F(UIServerTest, StartUrlIsTheLoopbackIndexPage) {
 }
 
 TEST_F(UIServerTest, AnswersEachPathWithItsStatusTypeAndCaching) {
-  constexpr const char* kDay = "public, max-age=86400, immutable";
+  // Nothing is kept without asking again: a web view cache that outlives a build must not serve its
+  // scripts to the next one.
+  constexpr const char* kRevalidate = "no-cache";
   struct Case {
     const char* path;
     int status;
@@ -133,21 +135,21 @@ TEST_F(UIServerTest, AnswersEachPathWithItsStatusTypeAndCaching) {
   };
   const Case cases[] = {
       {"/", 200, "text/html; charset=utf-8", "no-cache", "fixture page"},
-      {"/app.js", 200, "application/javascript; charset=utf-8", kDay, "console.log(\"app\")"},
-      {"/app.js?v=1", 200, "application/javascript; charset=utf-8", kDay, "console.log(\"app\")"},
-      {"/styles.css", 200, "text/css; charset=utf-8", kDay, "body{}"},
-      {"/lib/assets/images/logo.svg", 200, "image/svg+xml", kDay, "<svg"},
-      {"/lib/assets/images/logo.png", 200, "image/png", kDay, nullptr},
-      {"/lib/ui/themes/themes.json", 200, "application/json", kDay, "looks"},
+      {"/app.js", 200, "application/javascript; charset=utf-8", kRevalidate, "console.log(\"app\")"},
+      {"/app.js?v=1", 200, "application/javascript; charset=utf-8", kRevalidate, "console.log(\"app\")"},
+      {"/styles.css", 200, "text/css; charset=utf-8", kRevalidate, "body{}"},
+      {"/lib/assets/images/logo.svg", 200, "image/svg+xml", kRevalidate, "<svg"},
+      {"/lib/assets/images/logo.png", 200, "image/png", kRevalidate, nullptr},
+      {"/lib/ui/themes/themes.json", 200, "application/json", kRevalidate, "looks"},
       // The page rules are case-sensitive: ".JS" falls through to the file handler's own table.
-      {"/UPPER.JS", 200, "text/javascript; charset=utf-8", kDay, "upper"},
+      {"/UPPER.JS", 200, "text/javascript; charset=utf-8", kRevalidate, "upper"},
       // Unknown extension: the type comes from the bytes.
-      {"/notes.unknownext", 200, "text/plain; charset=utf-8", kDay, "plain words"},
-      {"/sub/", 200, "text/html; charset=utf-8", kDay, "sub page"},
-      {"/missing.html", 404, nullptr, kDay, nullptr},
-      {"/missing.js", 404, nullptr, kDay, nullptr},
-      {"/lib/", 404, nullptr, kDay, nullptr},
-      {"/../app.js", 404, nullptr, kDay, nullptr},
+      {"/notes.unknownext", 200, "text/plain; charset=utf-8", kRevalidate, "plain words"},
+      {"/sub/", 200, "text/html; charset=utf-8", kRevalidate, "sub page"},
+      {"/missing.html", 404, nullptr, kRevalidate, nullptr},
+      {"/missing.js", 404, nullptr, kRevalidate, nullptr},
+      {"/lib/", 404, nullptr, kRevalidate, nullptr},
+      {"/../app.js", 404, nullptr, kRevalidate, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
