@@ -164,6 +164,22 @@ const NATIVE_EDIT_SCRIPT = `
     done(JSON.stringify(med(xs)));
   })().catch((e) => done(JSON.stringify(String(e))));`;
 
+// Clicks the first drawn row of a table, found again when the table redrew meanwhile.
+async function clickFirstRow(driver, table) {
+  await driver.wait(async () => {
+    try {
+      const found = await driver.findElements(By.css(`#${table} tbody tr[data-index] td`));
+      if (!found.length) return false;
+      await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", found[0]);
+      await found[0].click();
+      return true;
+    } catch (err) {
+      if (err.name === 'StaleElementReferenceError') return false;
+      throw err;
+    }
+  }, 10000, `no row to click in ${table}`);
+}
+
 // Edits one food as a user does, ROUNDS times: the foods view, End, Enter, a new kcal, OK.
 async function measureEdit(driver) {
   await driver.executeScript(INFLIGHT_SCRIPT);
@@ -171,19 +187,7 @@ async function measureEdit(driver) {
   const times = [];
   for (let r = 0; r < ROUNDS; r++) {
     const kcal = 500 + r;
-    // A row of the table, clicked (found again when the table redrew meanwhile).
-    await driver.wait(async () => {
-      try {
-        const found = await driver.findElements(By.css('#foodsTable tbody tr[data-index] td'));
-        if (!found.length) return false;
-        await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", found[0]);
-        await found[0].click();
-        return true;
-      } catch (err) {
-        if (err.name === 'StaleElementReferenceError') return false;
-        throw err;
-      }
-    }, 10000, 'no row to click in the foods view');
+    await clickFirstRow(driver, 'foodsTable');
     await pressKey(driver, Key.END);
     await pressKey(driver, Key.ENTER);
     await waitModal(driver, 'foodModal');
@@ -219,17 +223,7 @@ async function measureMenuEdit(driver) {
   await driver.executeScript("window.CorvanePage.showWorkspaceView('menus')");
   const times = [];
   for (let r = 0; r < ROUNDS; r++) {
-    await driver.wait(async () => {
-      try {
-        const found = await driver.findElements(By.css('#menusTable tbody tr[data-index] td'));
-        if (!found.length) return false;
-        await found[0].click();
-        return true;
-      } catch (err) {
-        if (err.name === 'StaleElementReferenceError') return false;
-        throw err;
-      }
-    }, 10000, 'no row to click in the menus view');
+    await clickFirstRow(driver, 'menusTable');
     await pressKey(driver, Key.ENTER);
     await waitModal(driver, 'menuModal');
     const qty = await driver.wait(async () => {
