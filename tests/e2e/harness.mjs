@@ -118,6 +118,17 @@ async function endProcess(pid) {
 // firstRun (a fresh folder without the settings file that marks the language as chosen), binary
 // (a program that stays where it is, such as an installed one: no application folder is made).
 // env: variables added to the environment of the driver and the program.
+// The web view's disk cache goes to a folder of this test process's own, so that a cache another
+// build left on the machine never serves its scripts to the build under test.
+let cacheHome = '';
+function testCacheHome() {
+  if (!cacheHome) {
+    cacheHome = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-e2e-cache-'));
+    process.on('exit', () => fs.rmSync(cacheHome, { recursive: true, force: true }));
+  }
+  return cacheHome;
+}
+
 export async function startSession(options = {}) {
   const appDir = options.appDir || (options.binary ? null : makeAppDir());
   // A fresh folder starts past the first-run language prompt unless the test is about a first run.
@@ -126,7 +137,7 @@ export async function startSession(options = {}) {
   }
   const binary = options.binary || path.join(appDir, programName);
   const port = await freePort();
-  const env = { ...process.env, ...(options.env || {}) };
+  const env = { ...process.env, XDG_CACHE_HOME: testCacheHome(), ...(options.env || {}) };
   delete env.CORVANE_AUTOMATION;
   if (options.automation !== false) env.CORVANE_AUTOMATION = '1';
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
