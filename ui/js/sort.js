@@ -35,28 +35,35 @@
     return s === '' ? null : s;
   }
 
-  // `items` ordered by `value(item)` of the given type ('text', 'number' or 'date') and direction
-  // ('asc' or 'desc'); empty values last in both directions; ties by `tieBreak(item)` when given (a
-  // text, or a number such as a place in another order), then in the items' own order. Answers a
-  // new array.
-  function sortItems(items, value, type, direction, locale, tieBreak) {
+  // The order of keyed items { v: sort value, t: tie-break value, i: own place }: empty values
+  // last in both directions, then by `v` of the given type and direction, then by `t` when
+  // `withTie`, then by place.
+  function keyedCompare(type, direction, locale, withTie) {
     const c = collator(locale);
     const sign = direction === 'desc' ? -1 : 1;
-    const keyed = items.map((item, i) => ({ item, i, v: sortValue(value(item), type), t: tieBreak ? tieValue(tieBreak(item)) : '' }));
     const cmp = type === 'text' ? c.compare : (a, b) => (a < b ? -1 : a > b ? 1 : 0);
-    keyed.sort((a, b) => {
+    return (a, b) => {
       if (a.v === null || b.v === null) {
         if (a.v !== b.v) return a.v === null ? 1 : -1;
       } else {
         const d = cmp(a.v, b.v);
         if (d) return sign * d;
       }
-      if (tieBreak) {
+      if (withTie) {
         const d = typeof a.t === 'number' && typeof b.t === 'number' ? a.t - b.t : c.compare(String(a.t), String(b.t));
         if (d) return d;
       }
       return a.i - b.i;
-    });
+    };
+  }
+
+  // `items` ordered by `value(item)` of the given type ('text', 'number' or 'date') and direction
+  // ('asc' or 'desc'); empty values last in both directions; ties by `tieBreak(item)` when given (a
+  // text, or a number such as a place in another order), then in the items' own order. Answers a
+  // new array.
+  function sortItems(items, value, type, direction, locale, tieBreak) {
+    const keyed = items.map((item, i) => ({ item, i, v: sortValue(value(item), type), t: tieBreak ? tieValue(tieBreak(item)) : '' }));
+    keyed.sort(keyedCompare(type, direction, locale, !!tieBreak));
     return keyed.map((k) => k.item);
   }
 
@@ -81,17 +88,9 @@
     }
     // Placing many items one by one costs more than sorting them all.
     if (added.length > Math.max(32, items.length / 8)) return whole();
-    const c = collator(locale);
+    // The same order as the whole sort, with a place in `items` as the last tie-breaker.
     const keyOf = (item) => ({ item, v: sortValue(value(item), 'text'), i: at.get(item) });
-    const compare = (a, b) => {
-      if (a.v === null || b.v === null) {
-        if (a.v !== b.v) return a.v === null ? 1 : -1;
-      } else {
-        const d = c.compare(a.v, b.v);
-        if (d) return d;
-      }
-      return a.i - b.i;
-    };
+    const compare = keyedCompare('text', 'asc', locale, false);
     const kept = before.order.filter((item) => at.has(item));
     const order = [];
     let from = 0;
