@@ -676,10 +676,10 @@
     }
     // The foods changed in place are named, so the table can redraw just their rows.
     if (only === 'foods' || state.foods !== before.foods || state.selectedFoodId !== before.food) hook('renderFoodsTable', { changed: changed.foods });
-    const menusMoved = state.menus !== before.menus || state.selectedMenuName !== before.menu;
-    if (only === 'menus' || menusMoved) hook('renderMenusTable');
+    const menusToDraw = only === 'menus' || state.menus !== before.menus || state.selectedMenuName !== before.menu;
+    if (menusToDraw) hook('renderMenusTable');
     hook('renderHomeDashboard');
-    if (only === 'menus' || menusMoved) hook('renderWeek');
+    if (menusToDraw) hook('renderWeek');
   }
 
   // --- Clipboard and export ---------------------------------------------------------------------
