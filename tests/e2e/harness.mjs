@@ -113,11 +113,6 @@ async function endProcess(pid) {
   if (isAlive(pid)) signal(pid, 'SIGKILL');
 }
 
-// Starts the program through WebKitWebDriver. Options: args (program arguments), automation
-// (false leaves CORVANE_AUTOMATION unset), startLimitMs, appDir (a prepared application folder),
-// firstRun (a fresh folder without the settings file that marks the language as chosen), binary
-// (a program that stays where it is, such as an installed one: no application folder is made).
-// env: variables added to the environment of the driver and the program.
 // The web view's disk cache goes to a folder of this test process's own, so that a cache another
 // build left on the machine never serves its scripts to the build under test.
 let cacheHome = '';
@@ -129,6 +124,11 @@ function testCacheHome() {
   return cacheHome;
 }
 
+// Starts the program through WebKitWebDriver. Options: args (program arguments), automation
+// (false leaves CORVANE_AUTOMATION unset), startLimitMs, appDir (a prepared application folder),
+// firstRun (a fresh folder without the settings file that marks the language as chosen), binary
+// (a program that stays where it is, such as an installed one: no application folder is made).
+// env: variables added to the environment of the driver and the program.
 export async function startSession(options = {}) {
   const appDir = options.appDir || (options.binary ? null : makeAppDir());
   // A fresh folder starts past the first-run language prompt unless the test is about a first run.
