@@ -104,14 +104,24 @@ const PAGE_SCRIPT = `
   })().catch((e) => done(JSON.stringify({ error: String(e) })));`;
 
 // Counts the native calls in flight (window.__inflight), for the edit's "no call in flight", and
-// defines finish(): the edit is done once the page has laid out what it drew. The checks poll with
-// timers, not animation frames: under Xvfb WebKitGTK draws a frame only every 200-300 ms when idle,
-// which would round every figure up to that (printed as "idle frame interval").
+// defines __untilEdited(modalId, shown, done): it presses nothing itself, but from the call on waits
+// until the editor modalId is closed, shown() holds and no call is in flight, then answers the
+// milliseconds once the page has laid out what it drew (-1 after a minute). It polls with timers, not
+// animation frames: under Xvfb WebKitGTK draws a frame only every 200-300 ms when idle, which would
+// round every figure up to that (printed as "idle frame interval").
 const INFLIGHT_SCRIPT = `
   const api = window.pywebview.api;
-  window.finish = (done, started) => {
-    void document.body.offsetHeight;
-    done(performance.now() - started);
+  window.__untilEdited = (modalId, shown, done) => {
+    const modal = document.getElementById(modalId);
+    const started = performance.now();
+    const check = () => {
+      if (!modal.classList.contains('show') && shown() && window.__inflight === 0) {
+        void document.body.offsetHeight;
+        done(performance.now() - started);
+      } else if (performance.now() - started > 60000) done(-1);
+      else setTimeout(check, 1);
+    };
+    setTimeout(check, 1);
   };
   window.__inflight = 0;
   for (const name of Object.keys(api)) {
@@ -126,21 +136,15 @@ const INFLIGHT_SCRIPT = `
   }`;
 
 // Presses OK in the open food editor and answers the milliseconds until the editor is closed, the
-// selected row shows \`kcal\` and no native call is in flight (checked at every frame).
+// selected row shows \`kcal\` and no native call is in flight.
 const EDIT_OK_SCRIPT = `
   const done = arguments[arguments.length - 1];
   const want = window.CorvaneText.fmtNum(arguments[0], 1);
-  const modal = document.getElementById('foodModal');
-  const started = performance.now();
-  document.getElementById('btnOkFood').click();
-  const check = () => {
+  window.__untilEdited('foodModal', () => {
     const row = document.querySelector('#foodsTable tbody tr.selected');
-    const shown = row && Array.from(row.cells).some((c) => c.textContent === want);
-    if (!modal.classList.contains('show') && shown && window.__inflight === 0) window.finish(done, started);
-    else if (performance.now() - started > 60000) done(-1);
-    else setTimeout(check, 1);
-  };
-  setTimeout(check, 1);`;
+    return !!row && Array.from(row.cells).some((c) => c.textContent === want);
+  }, done);
+  document.getElementById('btnOkFood').click();`;
 
 // The native part of the same edit, timed in the page: save_food and one get_foods.
 const NATIVE_EDIT_SCRIPT = `
@@ -203,19 +207,11 @@ async function measureEdit(driver) {
 }
 
 // Presses OK in the open menu editor and answers the milliseconds until the editor is closed, a menu
-// row is selected and no native call is in flight (checked at every frame).
+// row is selected and no native call is in flight.
 const MENU_OK_SCRIPT = `
   const done = arguments[arguments.length - 1];
-  const modal = document.getElementById('menuModal');
-  const started = performance.now();
-  document.getElementById('btnOkMenu').click();
-  const check = () => {
-    const row = document.querySelector('#menusTable tbody tr.selected');
-    if (!modal.classList.contains('show') && row && window.__inflight === 0) window.finish(done, started);
-    else if (performance.now() - started > 60000) done(-1);
-    else setTimeout(check, 1);
-  };
-  setTimeout(check, 1);`;
+  window.__untilEdited('menuModal', () => !!document.querySelector('#menusTable tbody tr.selected'), done);
+  document.getElementById('btnOkMenu').click();`;
 
 // Edits one menu as a user does, ROUNDS times: the menus view, a row, Enter, new grams for the first
 // item of the shown meal, OK.
