@@ -13,6 +13,7 @@
 #include "app/bridge.h"
 #include "app/script_api.h"
 #include "bench_data.h"
+#include "storage/folder_watch.h"
 
 namespace {
 
@@ -82,8 +83,11 @@ void BM_SaveAndRefresh(benchmark::State& state) {
 BENCHMARK(BM_SaveAndRefresh)->Unit(benchmark::kMillisecond);
 
 // What the page does after a save today: the save, then the changes since the versions it holds.
+// Arg 1: the folders are watched, so a look stats only what changed; 0: every look lists and stats
+// each folder whole (where the kernel cannot report changes).
 void BM_SaveAndChanges(benchmark::State& state) {
   auto& p = Prog();
+  storage::SetFolderWatching(state.range(0) != 0);
   const std::string id = std::to_string(1700000000000 + 5000);
   int kcal = 1;
   auto versions = [](const std::string& text) {
@@ -100,8 +104,21 @@ void BM_SaveAndChanges(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(answer);
   }
+  storage::SetFolderWatching(true);
 }
-BENCHMARK(BM_SaveAndChanges)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAndChanges)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A call that finds nothing changed: the look at both folders and the answer.
+void BM_ChangesWhenNothingChanged(benchmark::State& state) {
+  auto& p = Prog();
+  storage::SetFolderWatching(state.range(0) != 0);
+  auto answer = nlohmann::json::parse(p.Call("get_changes", "[null]").json);
+  const std::string held =
+      nlohmann::json{{"foods", answer["foods"]["version"]}, {"menus", answer["menus"]["version"]}}.dump();
+  for (auto _ : state) benchmark::DoNotOptimize(p.Call("get_changes", "[" + held + "]"));
+  storage::SetFolderWatching(true);
+}
+BENCHMARK(BM_ChangesWhenNothingChanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

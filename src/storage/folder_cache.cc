@@ -16,10 +16,6 @@
 namespace corvane::storage {
 namespace {
 
-bool hasXMLExtension(const std::string& name) {
-  return name.size() >= 4 && text::ToLower(std::string_view(name).substr(name.size() - 4)) == ".xml";
-}
-
 FileStamp stampOf(const struct stat& st) {
   return FileStamp{
       .dev = static_cast<std::uint64_t>(st.st_dev),
@@ -31,6 +27,10 @@ FileStamp stampOf(const struct stat& st) {
 }
 
 }  // namespace
+
+bool HasXMLExtension(std::string_view name) {
+  return name.size() >= 4 && text::ToLower(name.substr(name.size() - 4)) == ".xml";
+}
 
 Result<std::string> ReadDataFile(const std::string& path) { return ReadRegularFile(path, kMaxDataFileBytes); }
 
@@ -48,6 +48,12 @@ Result<void> WriteDataFile(const std::string& path, std::string_view content) {
   return WriteFileAtomic(path, content, 0644);
 }
 
+namespace {
+
+std::string folderPrefix(const std::string& dir) { return dir.ends_with('/') ? dir : dir + '/'; }
+
+}  // namespace
+
 Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatFn& statFn) {
   std::vector<ListedFile> files;
   std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(dir.c_str()), ::closedir);
@@ -55,7 +61,7 @@ Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatF
     if (errno == ENOENT) return files;
     return Fail(SystemError("read folder", dir, std::error_code(errno, std::generic_category())));
   }
-  const std::string prefix = dir.ends_with('/') ? dir : dir + '/';
+  const std::string prefix = folderPrefix(dir);
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(folder.get());
@@ -65,7 +71,7 @@ Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatF
       break;
     }
     std::string name = entry->d_name;
-    if (!hasXMLExtension(name)) continue;  // also skips "." and ".."
+    if (!HasXMLExtension(name)) continue;  // also skips "." and ".."
     std::string path = prefix + name;
     std::optional<struct stat> st;
     if (statFn) {
@@ -74,10 +80,29 @@ Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatF
       st = own;  // relative to the open folder: one name to look up, not the whole path
     }
     if (st && !S_ISREG(st->st_mode)) continue;
-    files.push_back(
-        ListedFile{std::move(path), std::move(name), st ? std::optional(stampOf(*st)) : std::nullopt});
+    // A link's target, or a file's other names, change without an event in this folder.
+    const bool statEveryLook = !st || st->st_nlink > 1 || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+    files.push_back(ListedFile{std::move(path), std::move(name), st ? std::optional(stampOf(*st)) : std::nullopt,
+                               statEveryLook});
   }
   return files;
+}
+
+std::optional<ListedFile> LookAtXMLFile(const std::string& dir, const std::string& name) {
+  std::string path = folderPrefix(dir) + name;
+  struct stat st {};
+  bool link = false;
+  int rc = ::lstat(path.c_str(), &st);
+  if (rc == 0 && S_ISLNK(st.st_mode)) {
+    link = true;
+    rc = ::stat(path.c_str(), &st);
+  }
+  if (rc != 0) {
+    if (!link && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;  // gone
+    return ListedFile{std::move(path), name, std::nullopt, true};  // as ListXMLFiles lists it: no stamp
+  }
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  return ListedFile{std::move(path), name, stampOf(st), link || st.st_nlink > 1};
 }
 
 }  // namespace corvane::storage

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "storage/folder_watch.h"
 
 namespace corvane::storage {
 
@@ -32,10 +34,13 @@ struct FileStamp {
 };
 
 // One file of a listed folder: its path and name, and its stamp (none when it could not be stat'ed).
+// `statEveryLook` marks a file whose content can change without an event in its folder (a symbolic
+// link, a file with other hard links, one that could not be stat'ed): every look stats it again.
 struct ListedFile {
   std::string path;
   std::string name;
   std::optional<FileStamp> stamp;
+  bool statEveryLook = false;
 };
 
 // The largest data file that is read (food files are about 2 KB, menu files about 30 KB): a larger
@@ -65,6 +70,12 @@ using StatFn = std::function<std::optional<struct stat>(const std::string& path)
 // listing order. Folders, pipes, devices and sockets are never data. A missing folder lists nothing.
 Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatFn& statFn = {});
 
+// Whether a file name is a data file's (ends ".xml", any letter case).
+bool HasXMLExtension(std::string_view name);
+
+// The file `name` of `dir` as ListXMLFiles would list it, or nothing when it is gone or no data file.
+std::optional<ListedFile> LookAtXMLFile(const std::string& dir, const std::string& name);
+
 // The parsed value of each file of one or more folders, keyed by path. A value is parsed again only
 // when the file's stamp differs from the one it was parsed under; a file that cannot be stat'ed is
 // parsed every time, so the disk stays the only truth. Thread-safe: one lock guards the whole cache
@@ -78,36 +89,25 @@ class FolderCache {
   explicit FolderCache(StatFn statFn = {}) : stat_(std::move(statFn)) {}
 
   // Brings the folder's entries in step with the disk and calls `visit(file, value)` for every file
-  // in listing order (value is null for a file that could not be parsed). Files that left the
+  // in order of file name (value is null for a file that could not be parsed). Files that left the
   // folder are forgotten. Fails only when the folder cannot be listed.
+  //
+  // Where the kernel reports every change to the folder (see FolderWatcher), only the names it
+  // reported since the last look, and the files marked statEveryLook, are stat'ed again; anywhere
+  // else, and whenever those reports cannot be trusted, the whole folder is listed and stat'ed.
   template <class Fn>
   Result<void> Visit(const std::string& dir, const ParseFn& parse, Fn visit) {
-    auto listed = ListXMLFiles(dir, stat_);
-    if (!listed) return Fail(listed.error());
     std::lock_guard lock(mu_);
     auto [found, firstVisit] = folders_.try_emplace(dir);
     Folder& folder = found->second;
-    const std::uint64_t round = ++folder.round;
-    folder.slots.reserve(listed->size());
-    folder.listing.clear();
-    folder.listing.reserve(listed->size());
-    for (auto& file : *listed) {
-      auto [it, fresh] = folder.slots.try_emplace(file.path);
-      Slot& slot = it->second;
-      if (fresh || !file.stamp || slot.stamp != file.stamp) {  // new, changed or not stat'ed
-        slot.stamp = file.stamp;
-        slot.value = parse(file.path);
-        ++parses_;
-        ++changes_;
-      }
-      slot.round = round;
-      visit(file, slot.value ? &*slot.value : nullptr);
-      folder.listing.emplace_back(std::move(file), &slot);
+    std::optional<std::vector<std::string>> changed;
+    if (folder.watch >= 0) changed = watcher_.Take(folder.watch, dir);
+    if (changed && !lookAgainLocked(folder, dir, std::move(*changed), parse)) changed.reset();
+    if (!changed) {
+      if (auto listed = listLocked(folder, dir, parse); !listed) return listed;
+      if (firstVisit) ++changes_;  // a new folder
     }
-    // Files that left the folder are forgotten.
-    const std::size_t before = folder.slots.size();
-    std::erase_if(folder.slots, [round](const auto& entry) { return entry.second.round != round; });
-    if (firstVisit || folder.slots.size() != before) ++changes_;  // a new folder, or files gone
+    for (const auto& [file, slot] : folder.listing) visit(file, slot->value ? &*slot->value : nullptr);
     return {};
   }
 
@@ -139,6 +139,12 @@ class FolderCache {
     return parses_;
   }
 
+  // How many times a folder was listed and stat'ed whole (for tests and benchmarks).
+  std::uint64_t Listings() const {
+    std::lock_guard lock(mu_);
+    return listings_;
+  }
+
  private:
   struct Slot {
     std::optional<FileStamp> stamp;
@@ -147,14 +153,105 @@ class FolderCache {
   };
   struct Folder {
     std::unordered_map<std::string, Slot> slots;
-    std::vector<std::pair<ListedFile, Slot*>> listing;  // the last visit's files, in listing order
-    std::uint64_t round = 0;                            // counts the visits
+    std::vector<std::pair<ListedFile, Slot*>> listing;  // the last visit's files, by file name
+    std::uint64_t round = 0;                            // counts the whole listings
+    int watch = -1;                                     // its FolderWatcher watch, or -1
   };
+  using Entry = std::pair<ListedFile, Slot*>;
+  static bool byName(const Entry& a, const Entry& b) { return a.first.name < b.first.name; }
+
+  // Parses the file again when it is new, changed or not stat'ed.
+  void refreshSlotLocked(Slot& slot, bool fresh, const ListedFile& file, const ParseFn& parse) {
+    if (fresh || !file.stamp || slot.stamp != file.stamp) {
+      slot.stamp = file.stamp;
+      slot.value = parse(file.path);
+      ++parses_;
+      ++changes_;
+    }
+  }
+
+  // Lists and stats the whole folder, watching it from before the listing on.
+  Result<void> listLocked(Folder& folder, const std::string& dir, const ParseFn& parse) {
+    if (folder.watch >= 0) watcher_.Unwatch(folder.watch);
+    folder.watch = stat_ ? -1 : watcher_.Watch(dir);  // a stand-in stat is what its tests look at
+    auto listed = ListXMLFiles(dir, stat_);
+    if (!listed) {
+      watcher_.Unwatch(folder.watch);
+      folder.watch = -1;
+      return Fail(listed.error());
+    }
+    ++listings_;
+    const std::uint64_t round = ++folder.round;
+    folder.slots.reserve(listed->size());
+    folder.listing.clear();
+    folder.listing.reserve(listed->size());
+    for (auto& file : *listed) {
+      auto [it, fresh] = folder.slots.try_emplace(file.path);
+      refreshSlotLocked(it->second, fresh, file, parse);
+      it->second.round = round;
+      folder.listing.emplace_back(std::move(file), &it->second);
+    }
+    std::sort(folder.listing.begin(), folder.listing.end(), byName);
+    // Files that left the folder are forgotten.
+    const std::size_t before = folder.slots.size();
+    std::erase_if(folder.slots, [round](const auto& entry) { return entry.second.round != round; });
+    if (folder.slots.size() != before) ++changes_;
+    return {};
+  }
+
+  // Stats again the `changed` names (sorted) and the files marked statEveryLook, and brings their
+  // entries in step. False, having changed nothing, when so many changed that a whole listing is
+  // as cheap.
+  bool lookAgainLocked(Folder& folder, const std::string& dir, std::vector<std::string> changed,
+                       const ParseFn& parse) {
+    for (const auto& [file, slot] : folder.listing) {
+      if (file.statEveryLook) changed.push_back(file.name);
+    }
+    if (changed.size() > 64 + folder.listing.size() / 8) return false;
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    bool gone = false, added = false;
+    const std::size_t sorted = folder.listing.size();  // files found here are added after these
+    for (const auto& name : changed) {
+      if (!HasXMLExtension(name)) continue;
+      const auto end = folder.listing.begin() + static_cast<std::ptrdiff_t>(sorted);
+      auto at = std::lower_bound(folder.listing.begin(), end, name,
+                                 [](const Entry& e, const std::string& n) { return e.first.name < n; });
+      const bool listed = at != end && at->first.name == name;
+      auto file = LookAtXMLFile(dir, name);
+      if (!file) {
+        if (listed) {
+          folder.slots.erase(at->first.path);
+          at->second = nullptr;  // dropped below
+          gone = true;
+        }
+        continue;
+      }
+      auto [it, fresh] = folder.slots.try_emplace(file->path);
+      refreshSlotLocked(it->second, fresh, *file, parse);
+      it->second.round = folder.round;
+      if (listed) {
+        at->first = std::move(*file);
+      } else {
+        folder.listing.emplace_back(std::move(*file), &it->second);
+        added = true;
+      }
+    }
+    if (gone) {
+      std::erase_if(folder.listing, [](const Entry& e) { return e.second == nullptr; });
+      ++changes_;
+    }
+    if (added) std::sort(folder.listing.begin(), folder.listing.end(), byName);
+    return true;
+  }
+
   StatFn stat_;
   mutable std::mutex mu_;
   std::unordered_map<std::string, Folder> folders_;
+  FolderWatcher watcher_;
   std::uint64_t parses_ = 0;
   std::uint64_t changes_ = 0;
+  std::uint64_t listings_ = 0;
 };
 
 }  // namespace corvane::storage

@@ -49,45 +49,105 @@ void rewriteKeepingTime(const std::string& path, const std::string& content) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+// Each case edits the folder "data" of a temporary folder holding a.xml ("aaaa") and b.xml ("bbbb"),
+// with files outside it in "outside".
 TEST(FolderCacheTest, EveryHandEditIsSeenByTheNextLoad) {
+  namespace fs = std::filesystem;
   struct Case {
     std::string what;
+    std::function<void(const TempDir&)> before;  // run before the first load
     std::function<void(const TempDir&)> edit;
     std::map<std::string, std::string> expected;
   };
+  const auto none = [](const TempDir&) {};
+  const std::map<std::string, std::string> ab = {{"a.xml", "aaaa"}, {"b.xml", "bbbb"}};
   const std::vector<Case> cases = {
-      {"content changed, same size, time restored",
-       [](const TempDir& d) { rewriteKeepingTime(d / "a.xml", "AAAA"); },
+      {"content changed, same size, time restored", none,
+       [](const TempDir& d) { rewriteKeepingTime(d / "data/a.xml", "AAAA"); },
        {{"a.xml", "AAAA"}, {"b.xml", "bbbb"}}},
-      {"file replaced by a rename",
+      {"file replaced by a rename", none,
        [](const TempDir& d) {
-         d.Write("tmp", "aaaa-new");
-         std::filesystem::rename(d / "tmp", d / "a.xml");
+         d.Write("data/tmp", "aaaa-new");
+         fs::rename(d / "data/tmp", d / "data/a.xml");
        },
        {{"a.xml", "aaaa-new"}, {"b.xml", "bbbb"}}},
-      {"file removed", [](const TempDir& d) { std::filesystem::remove(d / "b.xml"); }, {{"a.xml", "aaaa"}}},
-      {"file added",
-       [](const TempDir& d) { d.Write("c.XML", "cccc"); },
+      {"file removed", none, [](const TempDir& d) { fs::remove(d / "data/b.xml"); }, {{"a.xml", "aaaa"}}},
+      {"file added", none, [](const TempDir& d) { d.Write("data/c.XML", "cccc"); },
        {{"a.xml", "aaaa"}, {"b.xml", "bbbb"}, {"c.XML", "cccc"}}},
-      {"other files and folders are no data",
+      {"file renamed", none, [](const TempDir& d) { fs::rename(d / "data/b.xml", d / "data/c.xml"); },
+       {{"a.xml", "aaaa"}, {"c.xml", "bbbb"}}},
+      {"other files and folders are no data", none,
        [](const TempDir& d) {
-         d.Write("notes.txt", "x");
-         std::filesystem::create_directory(d / "dir.xml");
-         ASSERT_EQ(::mkfifo((d / "pipe.xml").c_str(), 0644), 0);
+         d.Write("data/notes.txt", "x");
+         fs::create_directory(d / "data/dir.xml");
+         ASSERT_EQ(::mkfifo((d / "data/pipe.xml").c_str(), 0644), 0);
        },
-       {{"a.xml", "aaaa"}, {"b.xml", "bbbb"}}},
+       ab},
+      {"a file removed and a folder put under its name", none,
+       [](const TempDir& d) {
+         fs::remove(d / "data/b.xml");
+         fs::create_directory(d / "data/b.xml");
+       },
+       {{"a.xml", "aaaa"}}},
+      // Changes made through another name raise no event in the folder.
+      {"a linked file changed where it lies",
+       [](const TempDir& d) {
+         d.Write("outside/c.xml", "cccc");
+         fs::create_symlink(d / "outside/c.xml", d / "data/c.xml");
+       },
+       [](const TempDir& d) { rewriteKeepingTime(d / "outside/c.xml", "CCCC"); },
+       {{"a.xml", "aaaa"}, {"b.xml", "bbbb"}, {"c.xml", "CCCC"}}},
+      {"a file changed through another hard link",
+       [](const TempDir& d) {
+         fs::create_directory(d / "outside");
+         fs::create_hard_link(d / "data/a.xml", d / "outside/a.xml");
+       },
+       [](const TempDir& d) { rewriteKeepingTime(d / "outside/a.xml", "AAAA"); },
+       {{"a.xml", "AAAA"}, {"b.xml", "bbbb"}}},
+      {"the folder replaced by another", none,
+       [](const TempDir& d) {
+         fs::rename(d / "data", d / "old");
+         d.Write("data/b.xml", "BBBB");
+       },
+       {{"b.xml", "BBBB"}}},
+      {"the folder removed", none, [](const TempDir& d) { fs::remove_all(d / "data"); }, {}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir d;
-    d.Write("a.xml", "aaaa");
-    d.Write("b.xml", "bbbb");
-    FolderCache<std::string> cache;
-    EXPECT_EQ(load(cache, d.path()),
-              (std::map<std::string, std::string>{{"a.xml", "aaaa"}, {"b.xml", "bbbb"}}));
-    c.edit(d);
-    EXPECT_EQ(load(cache, d.path()), c.expected);
+  for (const bool watching : {true, false}) {
+    SetFolderWatching(watching);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what + (watching ? ", folder watched" : ", folder listed"));
+      TempDir d;
+      d.Write("data/a.xml", "aaaa");
+      d.Write("data/b.xml", "bbbb");
+      c.before(d);
+      FolderCache<std::string> cache;
+      auto expectedFirst = ab;
+      if (fs::exists(d / "data/c.xml")) expectedFirst["c.xml"] = "cccc";
+      EXPECT_EQ(load(cache, d / "data"), expectedFirst);
+      c.edit(d);
+      EXPECT_EQ(load(cache, d / "data"), c.expected);
+      EXPECT_EQ(load(cache, d / "data"), c.expected) << "a second look";
+    }
   }
+  SetFolderWatching(true);
+}
+
+// Where the kernel reports the folder's changes, a look at it stats only what they name.
+TEST(FolderCacheTest, AWatchedFolderIsListedOnlyOnce) {
+  TempDir d;
+  for (int i = 0; i < 5; ++i) d.Write("f" + std::to_string(i) + ".xml", "x");
+  if (FolderWatcher().Watch(d.path()) < 0) GTEST_SKIP() << "no inotify for " << d.path();
+  FolderCache<std::string> cache;
+  load(cache, d.path());
+  load(cache, d.path());
+  d.Write("f1.xml", "changed");
+  d.Write("f9.xml", "new");
+  std::filesystem::remove(d / "f2.xml");
+  auto seen = load(cache, d.path());
+  EXPECT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen["f1.xml"], "changed");
+  EXPECT_EQ(cache.Listings(), 1u);
+  EXPECT_EQ(cache.Parses(), 7u);
 }
 
 TEST(FolderCacheTest, UnchangedFilesAreNotReadAgain) {
