@@ -104,7 +104,10 @@ class FolderCache {
     if (folder.watch >= 0) changed = watcher_.Take(folder.watch, dir);
     if (changed && !lookAgainLocked(folder, dir, std::move(*changed), parse)) changed.reset();
     if (!changed) {
-      if (auto listed = listLocked(folder, dir, parse); !listed) return listed;
+      if (auto listed = listLocked(folder, dir, parse); !listed) {
+        if (firstVisit) folders_.erase(found);  // so its first listing still counts as a change
+        return listed;
+      }
       if (firstVisit) ++changes_;  // a new folder
     }
     for (const auto& [file, slot] : folder.listing) visit(file, slot->value ? &*slot->value : nullptr);
