@@ -1,6 +1,10 @@
 // The Bridge: construction and the reload of the catalogue and the menus.
 #include "app/bridge.h"
 
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
 #include "app/data_store.h"
 #include "apppaths/nations_file.h"
 #include "apppaths/paths.h"
@@ -55,17 +59,42 @@ Result<void> Bridge::refreshLocked(storage::Folders folders) {
   }
   // Menus take foods missing from their snapshots from the catalogue: they follow both folders.
   if (folders == storage::Folders::kFoods || menusVersion_ == *version) return {};
+  // No menu file changed: the menus change only when a food they took from the catalogue did.
+  if (menusFolderVersion_ == version->menus && menusBorrowedUnchangedLocked()) {
+    menusVersion_ = *version;
+    return {};
+  }
   menusVersion_.reset();
+  menusFolderVersion_.reset();
   models::FoodCatalog catalog;
   for (const auto& food : foods_) catalog.insert_or_assign(food.Id, food);  // a later equal id wins
-  auto menus = store_->LoadMenus(catalog, storage::Listing::kLastSeen);
+  std::set<std::string> looked;
+  auto menus = store_->LoadMenus(catalog, storage::Listing::kLastSeen, &looked);
   if (!menus) return Fail(menus.error());
+  menusBorrowed_.clear();
+  for (const auto& id : looked) {
+    auto found = catalog.find(id);
+    menusBorrowed_.emplace_back(id, found == catalog.end() ? std::nullopt : std::optional(found->second));
+  }
+  menusFolderVersion_ = version->menus;
   // The store gives snapshots already pruned, as the page receives them, so a menu's list text stays
   // valid until the menu itself changes.
   menusText_.Carry(menus_, *menus, [](const models::Menu& m) -> const std::string& { return m.Name; });
   menus_ = std::move(*menus);
   menusVersion_ = *version;
   return {};
+}
+
+bool Bridge::menusBorrowedUnchangedLocked() const {
+  if (menusBorrowed_.empty()) return true;
+  std::unordered_map<std::string_view, const models::FoodItem*> byId;
+  for (const auto& food : foods_) byId.insert_or_assign(food.Id, &food);  // a later equal id wins
+  for (const auto& [id, food] : menusBorrowed_) {
+    auto now = byId.find(id);
+    if ((now == byId.end()) != !food) return false;
+    if (food && !(*now->second == *food)) return false;
+  }
+  return true;
 }
 
 models::Menu* Bridge::findMenuLocked(const std::string& name) {

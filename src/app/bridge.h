@@ -139,6 +139,8 @@ class Bridge {
   // The encoded lists as the page receives them (names in `lang`). Caller holds mu_ and has refreshed.
   Result<std::shared_ptr<const std::string>> foodsTextLocked(const std::string& lang);
   Result<std::shared_ptr<const std::string>> menusTextLocked();
+  // Whether every food menus_ took from the catalogue is still in foods_ as it was (see menusBorrowed_).
+  bool menusBorrowedUnchangedLocked() const;
   // The first menu whose name equals `name` exactly, or null. Caller holds mu_.
   models::Menu* findMenuLocked(const std::string& name);
   // After a menu was written under `newName`, removes the menu stored under `oldName` but never the
@@ -178,6 +180,11 @@ class Bridge {
   // (or after a change in place, which forces the next reload).
   std::optional<std::uint64_t> foodsVersion_;
   std::optional<storage::DataVersion> menusVersion_;
+  // guarded by mu_: the menus folder's version menus_ were loaded at, and the catalogue foods they
+  // took (each id they looked up, with the food found or none), so a change to other foods alone
+  // leaves menus_ as they are. Reset with menusVersion_ by a change in place.
+  std::optional<std::uint64_t> menusFolderVersion_;
+  std::vector<std::pair<std::string, std::optional<models::FoodItem>>> menusBorrowed_;
   // guarded by mu_: the page's two lists as encoded JSON, carried over every reload of foods_ and
   // menus_; foodsText_ holds names in foodsTextLang_.
   EncodedList foodsText_;

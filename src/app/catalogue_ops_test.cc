@@ -1,4 +1,5 @@
 // Tests of the catalogue operations through the script contract against a scratch data folder.
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -233,15 +234,37 @@ TEST_F(CatalogueOpsTest, FilesChangedByHandAreSeenByTheNextCall) {
   EXPECT_EQ(Call("get_menus"), json::array());
 }
 
-TEST_F(CatalogueOpsTest, MenusFollowAFoodAddedByHandAfterTheFoodsWereListed) {
+// A menu takes from the catalogue the foods its snapshot lacks: it follows those foods through every
+// change by hand, and keeps its answer when only other foods change.
+TEST_F(CatalogueOpsTest, MenusFollowTheCatalogueFoodsTheyTake) {
   // The menu uses food 77 before any file holds it: its snapshot has no such food.
   Call("save_menu",
        {json{{"name", "Day"}, {"meals", {{"mtLunch", {{{"food_id", "77"}, {"quantity", 200}}}}}}}, "", true});
   ASSERT_EQ(Call("get_menus")[0]["totals"]["kcal"], 0.0);
-  ASSERT_TRUE(WriteFileAtomic((FoodsDir() / "Pear_77.xml").string(),
-                              "<Food><Id>77</Id><Name.EN>Pear</Name.EN><Kcal>50</Kcal></Food>"));
-  ASSERT_EQ(Call("get_foods").size(), 1u);  // a call that looks at the foods only
-  EXPECT_EQ(Call("get_menus")[0]["totals"]["kcal"], 100.0);
+  const auto pear = [](int kcal) {
+    return "<Food><Id>77</Id><Name.EN>Pear</Name.EN><Kcal>" + std::to_string(kcal) + "</Kcal></Food>";
+  };
+  const auto write = [this](const std::string& name, const std::string& text) {
+    ASSERT_TRUE(WriteFileAtomic((FoodsDir() / name).string(), text));
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+    double kcal;
+  };
+  const Step steps[] = {
+      {"the food added after the foods were listed", [&] { write("Pear_77.xml", pear(50)); }, 100},
+      {"another food added", [&] { write("Fig_78.xml", "<Food><Id>78</Id><Name.EN>Fig</Name.EN></Food>"); }, 100},
+      {"the food changed", [&] { write("Pear_77.xml", pear(80)); }, 160},
+      {"another food removed", [&] { std::filesystem::remove(FoodsDir() / "Fig_78.xml"); }, 160},
+      {"the food removed", [&] { std::filesystem::remove(FoodsDir() / "Pear_77.xml"); }, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.edit();
+    (void)Call("get_foods");  // a call that looks at the foods only
+    EXPECT_EQ(Call("get_menus")[0]["totals"]["kcal"], step.kcal);
+  }
 }
 
 TEST_F(CatalogueOpsTest, StoreFailuresBecomeNullOrGenericErrors) {

@@ -126,6 +126,7 @@ json Bridge::RealignMenuFoods(const std::string& name) {
   models::Menu* menu = findMenuLocked(trimmed);
   if (menu == nullptr) return APIError(errkey::kMenuNotFound, {{"name", trimmed}});
   menusVersion_.reset();  // the menu changes in place: the next call reloads, even if the write fails
+  menusFolderVersion_.reset();
   menusText_.Forget(static_cast<std::size_t>(menu - menus_.data()));
   int realigned = models::RealignFoodsFromCatalog(menu, foods_);
   models::PruneFoods(*menu);

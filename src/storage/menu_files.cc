@@ -112,8 +112,9 @@ menuFileInfo readMenuFileInfo(const std::string& path, const nations::Catalog& n
 
 // The menu of a file's raw form with its lines resolved: a line whose food is neither in the
 // snapshot nor in `catalog` is dropped, a missing quantity takes the food's default, and the
-// snapshot is completed from the catalogue and pruned.
-Menu resolveMenu(const rawMenu& raw, const FoodCatalog& catalog) {
+// snapshot is completed from the catalogue and pruned. Each id looked up in the catalogue goes to
+// `looked` (when given), found there or not.
+Menu resolveMenu(const rawMenu& raw, const FoodCatalog& catalog, std::set<std::string>* looked = nullptr) {
   Menu m = raw.menu;
   // Snapshot foods by id, looked up without copying (the snapshot does not change below until the
   // catalogue completes it).
@@ -128,14 +129,17 @@ Menu resolveMenu(const rawMenu& raw, const FoodCatalog& catalog) {
     if (const models::FoodItem* snap = inSnapshot(line.foodId)) {
       defaultQuantity = snap->DefaultQuantity;
     } else if (auto cat = catalog.find(line.foodId); cat != catalog.end()) {
+      if (looked) looked->insert(line.foodId);
       defaultQuantity = cat->second.DefaultQuantity;
     } else {
+      if (looked) looked->insert(line.foodId);
       continue;  // a food known nowhere: the line is dropped
     }
     m.Meals[line.meal].push_back({line.foodId, line.quantity.value_or(defaultQuantity)});
   }
   for (const auto& id : models::ReferencedFoodIDs(m)) {
     if (inSnapshot(id)) continue;
+    if (looked) looked->insert(id);
     if (auto cat = catalog.find(id); cat != catalog.end()) models::UpsertFood(m, cat->second);
   }
   models::PruneFoods(m);
@@ -225,11 +229,12 @@ Result<Menu> parseMenuFile(const std::string& path, const FoodCatalog& catalog,
 }
 
 Result<std::vector<Menu>> LoadMenusFromDir(const std::string& dir, const FoodCatalog& catalog,
-                                           const nations::Catalog& nations, Listing listing) {
+                                           const nations::Catalog& nations, Listing listing,
+                                           std::set<std::string>* looked) {
   std::vector<std::pair<std::string, Menu>> keyed;
   auto keep = [&](const ListedFile&, const menuFileInfo* info) {
     if (!info || !info->menu) return;
-    Menu m = resolveMenu(*info->menu, catalog);
+    Menu m = resolveMenu(*info->menu, catalog, looked);
     std::string key = text::ToLower(m.Name);
     keyed.emplace_back(std::move(key), std::move(m));
   };

@@ -30,10 +30,12 @@ Result<models::Menu> parseMenuFile(const std::string& path, const models::FoodCa
 
 // Every readable menu file (*.xml in any letter case) of `dir`, sorted by lower-cased name. Files that
 // fail to read are left out. A missing folder gives no menus. With Listing::kLastSeen, the files the
-// last look at `dir` found (see ProbeMenusDir).
+// last look at `dir` found (see ProbeMenusDir). `looked`, when given, receives every id the menus
+// looked up in `catalog` (found there or not): the menus change with the catalogue only through these.
 Result<std::vector<models::Menu>> LoadMenusFromDir(const std::string& dir, const models::FoodCatalog& catalog,
                                                    const nations::Catalog& nations,
-                                                   Listing listing = Listing::kFresh);
+                                                   Listing listing = Listing::kFresh,
+                                                   std::set<std::string>* looked = nullptr);
 
 // Brings the cache of read menu files in step with `dir` without resolving any menu.
 Result<void> ProbeMenusDir(const std::string& dir, const nations::Catalog& nations);

@@ -45,11 +45,12 @@ class xmlStore final : public Store {
     if (!dir) return Fail(dir.error());
     return LoadFoodsFromDir(*dir, nations_, listing);
   }
-  Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog, Listing listing) override {
+  Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog, Listing listing,
+                                              std::set<std::string>* looked) override {
     std::lock_guard lock(StoreLock());
     auto dir = preparedDir(folders_.menus);
     if (!dir) return Fail(dir.error());
-    return LoadMenusFromDir(*dir, catalog, nations_, listing);
+    return LoadMenusFromDir(*dir, catalog, nations_, listing, looked);
   }
   Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language,
                             const std::string& expected) override {

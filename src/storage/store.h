@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,11 @@ class Store {
   // The food catalogue, sorted by English display name. With Listing::kLastSeen, the files the last
   // CheckDataVersion found, read from the parse cache without looking at the folder again.
   virtual Result<std::vector<models::FoodItem>> LoadFoods(Listing listing = Listing::kFresh) = 0;
-  // Every menu, sorted by name; `catalog` resolves foods missing from a menu's own snapshot.
+  // Every menu, sorted by name; `catalog` resolves foods missing from a menu's own snapshot, and
+  // `looked` (when given) receives each id looked up there (see LoadMenusFromDir).
   virtual Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog,
-                                                      Listing listing = Listing::kFresh) = 0;
+                                                      Listing listing = Listing::kFresh,
+                                                      std::set<std::string>* looked = nullptr) = 0;
   // Writes the food under its name in `language`, replacing its older files. With `expected` (the
   // identity of the file the editor opened, storage/checked_write.h) it refuses with
   // ChangedOnDiskError or GoneFromDiskError when the food's file is no longer that one.
