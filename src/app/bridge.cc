@@ -31,10 +31,9 @@ Result<std::unique_ptr<Bridge>> Bridge::New(bool debug, std::function<void()> cl
   if (!store) return Fail(store.error());
   std::unique_ptr<Bridge> bridge(
       new Bridge(*settingsPath, std::move(*store), apppaths::TheCatalog(), debug, std::move(closeSplash)));
-  {
-    std::lock_guard lock(bridge->mu_);
-    if (auto loaded = bridge->refreshLocked(); !loaded) return Fail(loaded.error());  // closes the store
-  }
+  // An unusable folder fails the start here; the files are read by the first call (at a start, the
+  // warm-up, while the window and the web view are made).
+  if (auto usable = bridge->store_->CheckFolders(); !usable) return Fail(usable.error());  // closes the store
   return bridge;
 }
 

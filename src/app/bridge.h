@@ -28,8 +28,9 @@ namespace corvane::app {
 // the script boundary: failures are "ERROR:" texts, or null for the two list operations.
 class Bridge {
  public:
-  // newBridge: resolves the settings file, opens the store (which prepares the data folder) and loads
-  // foods, then menus. Any failure is returned and nothing stays open.
+  // newBridge: resolves the settings file, opens the store (which prepares the data folder) and checks
+  // that both folders can be listed; the first call loads foods, then menus. Any failure is returned
+  // and nothing stays open.
   static Result<std::unique_ptr<Bridge>> New(bool debug, std::function<void()> closeSplash = {});
 
   // Encodes both lists as the page will first ask for them, so its first calls answer at once (run

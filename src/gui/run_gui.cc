@@ -81,7 +81,8 @@ Result<void> RunGUI(bool debug) {
     return deps;
   }
 
-  // The bridge opens the settings and the store and loads foods, then menus.
+  // The bridge opens the settings and the store and checks the data folders; the warm-up below loads
+  // foods, then menus, while the window and the web view are made.
   // Deletes go to the desktop's trash, with undo.
   static trash_gio::GioTrash trash;
   storage::SetSystemTrash(&trash);

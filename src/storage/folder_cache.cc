@@ -88,6 +88,12 @@ Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatF
   return files;
 }
 
+Result<void> CheckFolderListable(const std::string& dir) {
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(dir.c_str()), ::closedir);
+  if (folder || errno == ENOENT) return {};
+  return Fail(SystemError("read folder", dir, std::error_code(errno, std::generic_category())));
+}
+
 std::optional<ListedFile> LookAtXMLFile(const std::string& dir, const std::string& name) {
   std::string path = folderPrefix(dir) + name;
   struct stat st {};

@@ -70,6 +70,9 @@ using StatFn = std::function<std::optional<struct stat>(const std::string& path)
 // listing order. Folders, pipes, devices and sockets are never data. A missing folder lists nothing.
 Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatFn& statFn = {});
 
+// Fails as ListXMLFiles would when `dir` cannot be listed, without listing it.
+Result<void> CheckFolderListable(const std::string& dir);
+
 // Whether a file name is a data file's (ends ".xml", any letter case).
 bool HasXMLExtension(std::string_view name);
 

@@ -94,6 +94,17 @@ class xmlStore final : public Store {
     return DataVersion{FoodFilesChanges(), MenuFilesChanges()};
   }
 
+  Result<void> CheckFolders() override {
+    std::lock_guard lock(StoreLock());
+    if (auto prepared = folders_.prepare(); !prepared) return Fail(prepared.error());
+    for (const auto* resolve : {&folders_.foods, &folders_.menus}) {
+      auto dir = (*resolve)();
+      if (!dir) return Fail(dir.error());
+      if (auto listable = CheckFolderListable(*dir); !listable) return listable;
+    }
+    return {};
+  }
+
  private:
   // Prepares the data folder (a folder may have gone since the last call) and resolves one of its
   // subfolders.

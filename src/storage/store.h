@@ -79,6 +79,9 @@ class Store {
   // Looks at the foods folder, or at both folders (a listing and a stat of each file, reading only
   // what changed), and returns the data version.
   virtual Result<DataVersion> CheckDataVersion(Folders folders = Folders::kFoodsAndMenus) = 0;
+  // Prepares the data folder and fails as a look would when either folder cannot be listed, reading
+  // no file: a start checks the folders at once and leaves the loading to the first calls.
+  virtual Result<void> CheckFolders() = 0;
 };
 
 // Prepares the data folder, removes stale temporary files of interrupted writes in its foods and
