@@ -111,7 +111,9 @@ void FolderWatcher::drain() {
       auto it = pending_.find(event.wd);
       if (it == pending_.end()) continue;  // a watch already given up
       Pending& p = it->second;
-      if (event.mask & kWatchEnded) {
+      // An event on the folder itself (its permissions changed, say): the next look lists it whole,
+      // so it meets what a listing would.
+      if ((event.mask & kWatchEnded) || event.len == 0) {
         p.lost = true;
       } else if (event.len > 0 && !p.lost) {
         p.names.emplace_back(name, ::strnlen(name, event.len));
