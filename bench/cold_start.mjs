@@ -5,7 +5,8 @@
 //   xvfb-run -a node bench/cold_start.mjs [rounds]
 // The program is timed from its spawn to the "revealUI done" line of its start-up log (polled
 // every 2 ms), and to its "lists loaded" line where it has one (the whole lists, after the reveal);
-// the bare window from its spawn to its "shown" line. Figures are medians, in ms.
+// the bare window from its spawn to its "shown" line. Figures are medians, in ms. The program's
+// start-up log milestones follow, as ms after the log's first line.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -56,6 +57,24 @@ function revealed(dir, marks) {
   };
 }
 
+// The start-up log's milestones, each as milliseconds after the log's first line.
+const MILESTONES = ['bridge ready', 'splash shown', 'webview created', 'navigated, entering Run()', 'home summary',
+  'AppReady', 'revealUI done', 'lists loaded'];
+function milestones(dir) {
+  const at = (line) => {
+    const m = / (\d\d):(\d\d):(\d\d\.\d+) /.exec(line);
+    return m ? (Number(m[1]) * 60 + Number(m[2])) * 60000 + Number(m[3]) * 1000 : NaN;
+  };
+  const lines = fs.readFileSync(path.join(dir, `${programName}.startup.log`), 'utf8').split('\n');
+  const start = at(lines[0]);
+  const out = {};
+  for (const line of lines) {
+    const name = MILESTONES.find((m) => line.endsWith(` ${m}`));
+    if (name && out[name] === undefined) out[name] = at(line) - start;
+  }
+  return out;
+}
+
 const server = http.createServer((req, res) => {
   res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
   res.end('<!doctype html><title>blank</title>');
@@ -69,6 +88,7 @@ const folders = [
 ];
 const times = { bare: [], templates: [], '10k': [] };
 const lists = { templates: [], '10k': [] };
+const marksOf = { templates: [], '10k': [] };
 try {
   for (let round = 0; round < ROUNDS; round++) {
     times.bare.push(await timeUntil(bare, [blankUrl], {}, (out) => out.includes('shown')));
@@ -79,6 +99,7 @@ try {
       await timeUntil(program, [], { cwd: dir }, revealed(dir, marks));
       times[name].push(marks.reveal);
       if (marks.lists !== undefined) lists[name].push(marks.lists);
+      marksOf[name].push(milestones(dir));
     }
   }
 } finally {
@@ -94,3 +115,11 @@ for (const [name] of folders) {
   console.log(`  program, ${name.padEnd(13)} ${t.toFixed(0).padStart(7)}   ${(t / b).toFixed(2)}x bare${l}`);
 }
 console.log(`  10k / templates         ${(median(times['10k']) / median(times.templates)).toFixed(2)}x`);
+console.log('start-up log milestones, median ms after its first line');
+for (const [name] of folders) {
+  const shown = MILESTONES.map((m) => {
+    const xs = marksOf[name].map((r) => r[m]).filter((x) => x !== undefined);
+    return xs.length ? `${m} ${median(xs).toFixed(0)}` : null;
+  });
+  console.log(`  ${name.padEnd(10)} ${shown.filter(Boolean).join(' | ')}`);
+}
