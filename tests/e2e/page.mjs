@@ -114,6 +114,20 @@ export async function doubleClickOpens(driver, table, cellText, modalId) {
   }
 }
 
+// Clicks the element `css` finds, finding it again when the page redrew it between the find and the
+// click (a list the disk watch's refresh draws again, say).
+export async function clickSteady(driver, css, ms = 5000) {
+  await driver.wait(async () => {
+    try {
+      await driver.findElement(By.css(css)).click();
+      return true;
+    } catch (err) {
+      if (err.name === 'StaleElementReferenceError') return false;
+      throw err;
+    }
+  }, ms, `${css} never took the click`);
+}
+
 export async function waitModal(driver, id, open = true, ms = 5000) {
   try {
     await driver.wait(async () => (await modalOpen(driver, id)) === open, ms);

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { makeAppDir, programName } from './harness.mjs';
-import { By, Key, foodXml, isShown, shot, shotDir, startPage, typeInto, uiStrings, waitModal, waitShown } from './page.mjs';
+import { By, Key, clickSteady, foodXml, isShown, shot, shotDir, startPage, typeInto, uiStrings, waitModal, waitShown } from './page.mjs';
 
 // A menu file: meals as {mtLunch: [[foodId, grams], ...]}.
 function menuXml(name, date, meals) {
@@ -203,7 +203,8 @@ test('week planner, duplicate and copy meal', async () => {
     // The home view's card of a dated recent menu links to the week of its date.
     await driver.findElement(By.id('btnBackHome')).click();
     await waitShown(driver, 'homeView');
-    await driver.findElement(By.css('#homeMenusList [data-action="week"]')).click();
+    // The home view's lists are drawn again by the refresh that follows the last save.
+    await clickSteady(driver, '#homeMenusList [data-action="week"]');
     await waitShown(driver, 'weekPanel');
     assert.equal(await driver.executeScript('return window.CorvaneWeek.currentWeekStart() <= "2026-03-04"'), true);
 
