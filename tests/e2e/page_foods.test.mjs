@@ -8,6 +8,7 @@ import {
   By,
   Key,
   callApi,
+  clickSteady,
   fill,
   foodCell,
   foodRows,
@@ -148,7 +149,7 @@ test('adding a food: typed values, toast, selection, recent foods, and the recen
     // The energy is isolated (FSI ... PDI) with a no-break space before its unit.
     assert.equal(await text(driver, 'homeFoodsList'), 'Oat porridge بالحليب' + '\u2068123\u00a0kcal\u2069');
     // A recent food opens in the editor from home.
-    await driver.findElement(By.css('#homeFoodsList .home-food-row')).click();
+    await clickSteady(driver, '#homeFoodsList .home-food-row');  // the lists that follow the start may draw it again
     await waitModal(driver, 'foodModal');
     assert.equal(await driver.findElement(By.id('foodName')).getAttribute('value'), 'Oat porridge بالحليب');
     assert.equal(await isShown(driver, 'foodsPanel'), true);
