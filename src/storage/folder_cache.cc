@@ -52,15 +52,23 @@ namespace {
 
 std::string folderPrefix(const std::string& dir) { return dir.ends_with('/') ? dir : dir + '/'; }
 
+using FolderHandle = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+// `dir` opened for listing; null, and no failure, when it does not exist.
+Result<FolderHandle> openFolder(const std::string& dir) {
+  FolderHandle folder(::opendir(dir.c_str()), ::closedir);
+  if (folder || errno == ENOENT) return folder;
+  return Fail(SystemError("read folder", dir, std::error_code(errno, std::generic_category())));
+}
+
 }  // namespace
 
 Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatFn& statFn) {
   std::vector<ListedFile> files;
-  std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(dir.c_str()), ::closedir);
-  if (!folder) {
-    if (errno == ENOENT) return files;
-    return Fail(SystemError("read folder", dir, std::error_code(errno, std::generic_category())));
-  }
+  auto opened = openFolder(dir);
+  if (!opened) return Fail(opened.error());
+  FolderHandle folder = std::move(*opened);
+  if (!folder) return files;
   const std::string prefix = folderPrefix(dir);
   for (;;) {
     errno = 0;
@@ -89,9 +97,8 @@ Result<std::vector<ListedFile>> ListXMLFiles(const std::string& dir, const StatF
 }
 
 Result<void> CheckFolderListable(const std::string& dir) {
-  std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(dir.c_str()), ::closedir);
-  if (folder || errno == ENOENT) return {};
-  return Fail(SystemError("read folder", dir, std::error_code(errno, std::generic_category())));
+  if (auto opened = openFolder(dir); !opened) return Fail(opened.error());
+  return {};
 }
 
 std::optional<ListedFile> LookAtXMLFile(const std::string& dir, const std::string& name) {
