@@ -115,7 +115,7 @@ void FolderWatcher::drain() {
       // so it meets what a listing would.
       if ((event.mask & kWatchEnded) || event.len == 0) {
         p.lost = true;
-      } else if (event.len > 0 && !p.lost) {
+      } else if (!p.lost) {
         p.names.emplace_back(name, ::strnlen(name, event.len));
         if (p.names.size() > kMaxPendingNames) {
           p.lost = true;
