@@ -1,6 +1,7 @@
 // The Bridge: construction and the reload of the catalogue and the menus.
 #include "app/bridge.h"
 
+#include <algorithm>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -50,10 +51,12 @@ Result<void> Bridge::refreshLocked(storage::Folders folders) {
   if (foodsVersion_ != version->foods) {
     foodsVersion_.reset();
     menusVersion_.reset();
-    auto foods = store_->LoadFoods(storage::Listing::kLastSeen);
-    if (!foods) return Fail(foods.error());
-    foodsText_.Carry(foods_, *foods, [](const models::FoodItem& f) -> const std::string& { return f.Id; });
-    foods_ = std::move(*foods);
+    if (!followFoodsLocked()) {
+      auto foods = store_->LoadFoods(storage::Listing::kLastSeen, &foodsFollower_);
+      if (!foods) return Fail(foods.error());
+      foodsText_.Carry(foods_, *foods, [](const models::FoodItem& f) -> const std::string& { return f.Id; });
+      foods_ = std::move(*foods);
+    }
     foodsVersion_ = version->foods;
   }
   // Menus take foods missing from their snapshots from the catalogue: they follow both folders.
@@ -82,6 +85,57 @@ Result<void> Bridge::refreshLocked(storage::Folders folders) {
   menus_ = std::move(*menus);
   menusVersion_ = *version;
   return {};
+}
+
+bool Bridge::followFoodsLocked() {
+  auto delta = store_->FollowFoods(foodsFollower_);
+  if (!delta || !*delta) return false;
+  auto& [changed, removed] = **delta;
+  // Each change finds its food by a pass over the list: many changes at once cost a whole load less.
+  if (changed.size() + removed.size() > 64 + foods_.size() / 16) return false;
+  auto find = [this](const std::string& id) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < foods_.size(); ++i) {
+      if (foods_[i].Id == id) return i;
+    }
+    return std::nullopt;
+  };
+  auto eraseAt = [this](std::size_t i) {
+    foods_.erase(foods_.begin() + static_cast<std::ptrdiff_t>(i));
+    foodsText_.Erase(i);
+  };
+  for (auto& id : removed) {
+    if (auto i = find(id)) {
+      eraseAt(*i);
+      foodsText_.Removed(std::move(id));
+    }
+  }
+  auto before = [](const models::FoodItem& a, const std::string& keyA, const models::FoodItem& b,
+                   const std::string& keyB) { return storage::FoodOrderBefore(keyA, a, keyB, b); };
+  for (auto& food : changed) {
+    auto i = find(food.Id);
+    if (i && foods_[*i] == food) continue;  // parsed again, same food (a file that cannot be stat'ed)
+    const std::string key = storage::FoodOrderKey(food);
+    if (i) {
+      // Changed where its name keeps it in order: replaced in place.
+      const bool afterPrev = *i == 0 || before(foods_[*i - 1], storage::FoodOrderKey(foods_[*i - 1]), food, key);
+      const bool beforeNext =
+          *i + 1 == foods_.size() || before(food, key, foods_[*i + 1], storage::FoodOrderKey(foods_[*i + 1]));
+      if (afterPrev && beforeNext) {
+        foods_[*i] = std::move(food);
+        foodsText_.Forget(*i);
+        continue;
+      }
+      eraseAt(*i);
+    }
+    auto at = std::lower_bound(foods_.begin(), foods_.end(), food,
+                               [&](const models::FoodItem& f, const models::FoodItem& wanted) {
+                                 return before(f, storage::FoodOrderKey(f), wanted, key);
+                               });
+    const auto index = static_cast<std::size_t>(at - foods_.begin());
+    foods_.insert(at, std::move(food));
+    foodsText_.Insert(index);
+  }
+  return true;
 }
 
 bool Bridge::menusBorrowedUnchangedLocked() const {

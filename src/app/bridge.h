@@ -137,9 +137,15 @@ class Bridge {
   // Brings foods_ (and menus_, unless only foods are asked for) in step with the disk, reloading
   // only a list whose files changed since its last load. Caller holds mu_.
   Result<void> refreshLocked(storage::Folders folders = storage::Folders::kFoodsAndMenus);
-  // The encoded lists as the page receives them (names in `lang`). Caller holds mu_ and has refreshed.
+  // The lists encoded as the page receives them (names in `lang`), and their whole texts. Caller
+  // holds mu_ and has refreshed.
+  Result<void> encodeFoodsLocked(const std::string& lang);
+  Result<void> encodeMenusLocked();
   Result<std::shared_ptr<const std::string>> foodsTextLocked(const std::string& lang);
   Result<std::shared_ptr<const std::string>> menusTextLocked();
+  // Brings foods_ and foodsText_ in step with the catalogue's changes since foodsFollower_ last
+  // loaded or followed it; false, having changed nothing, when only a whole load can tell them.
+  bool followFoodsLocked();
   // Whether every food menus_ took from the catalogue is still in foods_ as it was (see menusBorrowed_).
   bool menusBorrowedUnchangedLocked() const;
   // The first menu whose name equals `name` exactly, or null. Caller holds mu_.
@@ -176,6 +182,7 @@ class Bridge {
   // dialog is open. Lives as long as the bridge (the whole GUI road).
   std::mutex mu_;
   std::vector<models::FoodItem> foods_;  // guarded by mu_; the catalogue as last loaded, store order
+  storage::FoodsFollower foodsFollower_;  // guarded by mu_; what foods_ was loaded from
   std::vector<models::Menu> menus_;      // guarded by mu_; the menus as last loaded, store order
   // guarded by mu_: the data versions foods_ and menus_ were loaded at; none before the first load
   // (or after a change in place, which forces the next reload).

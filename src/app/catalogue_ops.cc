@@ -21,18 +21,23 @@ Result<Answer> Bridge::GetFoods() {
   return *text;
 }
 
-Result<std::shared_ptr<const std::string>> Bridge::foodsTextLocked(const std::string& lang) {
+Result<void> Bridge::encodeFoodsLocked(const std::string& lang) {
   if (lang != foodsTextLang_) {
     foodsText_.Clear();
     foodsTextLang_ = lang;
   }
-  return foodsText_.Text(foods_, [&lang, this](const models::FoodItem& food) {
+  return foodsText_.Encode(foods_, [&lang, this](const models::FoodItem& food) {
     json obj = models::ToDict(food);
     obj["display_name"] = models::LocalizedName(food, lang);
     // What an editor opened on this food expects its file still to hold when it saves.
     obj["file_hash"] = storage::FoodContentHash(food, nations_);
     return obj;
   });
+}
+
+Result<std::shared_ptr<const std::string>> Bridge::foodsTextLocked(const std::string& lang) {
+  if (auto encoded = encodeFoodsLocked(lang); !encoded) return Fail(encoded.error());
+  return foodsText_.Whole();
 }
 
 json Bridge::GetNations() { return apppaths::LoadNations(); }

@@ -19,11 +19,13 @@
 
 namespace corvane::app {
 
-// The JSON array text of a list, and where each element's text lies in it. The owner tells it every
-// time the list is replaced (Carry) or changed in place (Clear); the text then stays exact: an
-// element keeps its text only while it compares equal to the element that text was made from.
-// It also numbers its texts (Version) so a reader holding an older version can be told what changed
-// since (ChangesSince) instead of taking the whole text again.
+// The JSON text of a list's elements, and of the whole array, kept between calls. The owner tells it
+// every time the list is replaced (Carry) or changed in place (Clear, Forget, Insert, Erase); the
+// texts then stay exact: an element keeps its text only while it compares equal to the element that
+// text was made from. Each element's text is kept on its own, so a change re-encodes only that
+// element, and the whole array's text is joined only when it is asked for (Text).
+// It also numbers its encodings (Version) so a reader holding an older version can be told what
+// changed since (ChangesSince) instead of taking the whole text again.
 // Not thread-safe: the owner's lock guards it with the list.
 class EncodedList {
  public:
@@ -39,111 +41,159 @@ class EncodedList {
   static constexpr std::size_t kMaxRemovedKept = 20000;
 
   // The list went from `prev` to `next`: each element of `next` equal to the element of `prev` with
-  // the same key keeps that element's text; the others are encoded at the next Text.
+  // the same key keeps that element's text; the others are encoded at the next Encode.
   template <class T, class KeyFn>
   void Carry(const std::vector<T>& prev, const std::vector<T>& next, KeyFn key) {
     noteKeys(prev, next, key);
-    std::vector<std::optional<Span>> spans(next.size());
+    std::vector<std::string> pieces(next.size());
     std::vector<std::uint64_t> made(next.size(), 0);
-    if (spans_.size() == prev.size() && made_.size() == prev.size()) {
+    if (pieces_.size() == prev.size() && made_.size() == prev.size()) {
       std::unordered_map<std::string_view, std::size_t> byKey;  // views into prev
       byKey.reserve(prev.size());
       for (std::size_t j = 0; j < prev.size(); ++j) {
-        if (spans_[j]) byKey.insert_or_assign(std::string_view(key(prev[j])), j);
+        if (!pieces_[j].empty()) byKey.insert_or_assign(std::string_view(key(prev[j])), j);
       }
+      std::vector<std::size_t> takenBy(prev.size(), next.size());  // where a text moved to
       for (std::size_t i = 0; i < next.size(); ++i) {
         auto found = byKey.find(std::string_view(key(next[i])));
-        if (found != byKey.end() && prev[found->second] == next[i]) {
-          spans[i] = spans_[found->second];
-          made[i] = made_[found->second];
+        if (found == byKey.end() || !(prev[found->second] == next[i])) continue;
+        const std::size_t j = found->second;
+        if (takenBy[j] == next.size()) {
+          pieces[i] = std::move(pieces_[j]);
+          takenBy[j] = i;
+        } else {
+          pieces[i] = pieces[takenBy[j]];  // a repeated key
         }
+        made[i] = made_[j];
       }
     }
-    spans_ = std::move(spans);
+    pieces_ = std::move(pieces);
     made_ = std::move(made);
-    whole_ = false;
+    changedSince_ = true;
   }
 
   // Forgets every element's text (the list changed in place, or the encoding depends on something
   // else that changed).
   void Clear() {
-    spans_.clear();
+    pieces_.clear();
     made_.clear();
-    whole_ = false;
+    changedSince_ = true;
   }
 
   // Forgets the text of element `i` alone (it changed in place).
   void Forget(std::size_t i) {
-    if (i < spans_.size()) spans_[i].reset();
-    whole_ = false;
+    if (i < pieces_.size()) pieces_[i].clear();
+    changedSince_ = true;
   }
 
-  // The array's text for `items`, the list the last Carry gave: kept texts are copied, the others are
+  // An element was inserted at `i`, or the one at `i` erased (its key stays in the list or leaves it
+  // through Removed): the sequence of keys changed. The list's keys stay distinct.
+  void Insert(std::size_t i) {
+    if (i > pieces_.size() || made_.size() != pieces_.size()) return Clear();
+    pieces_.emplace(pieces_.begin() + static_cast<std::ptrdiff_t>(i));
+    made_.emplace(made_.begin() + static_cast<std::ptrdiff_t>(i), 0);
+    reorderedAt_ = version_ + 1;
+    changedSince_ = true;
+  }
+  void Erase(std::size_t i) {
+    if (i >= pieces_.size() || made_.size() != pieces_.size()) return Clear();
+    pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(i));
+    made_.erase(made_.begin() + static_cast<std::ptrdiff_t>(i));
+    reorderedAt_ = version_ + 1;
+    changedSince_ = true;
+  }
+  // The key `key` left the list.
+  void Removed(std::string key) {
+    noteRemoved(version_ + 1, std::move(key));
+    changedSince_ = true;
+  }
+
+  // Encodes each element of `items` (the list as the owner last described it) that has no text:
   // `encode(item).dump()` (strict UTF-8). Fails with the encoder's message, keeping what it had.
   template <class T, class EncodeFn>
-  Result<std::shared_ptr<const std::string>> Text(const std::vector<T>& items, EncodeFn encode) {
-    if (whole_ && spans_.size() == items.size()) return text_;
-    if (spans_.size() != items.size() || made_.size() != items.size()) {
-      spans_.assign(items.size(), std::nullopt);
+  Result<void> Encode(const std::vector<T>& items, EncodeFn encode) {
+    if (!changedSince_ && pieces_.size() == items.size()) return {};
+    if (pieces_.size() != items.size() || made_.size() != items.size()) {
+      pieces_.assign(items.size(), std::string());
       made_.assign(items.size(), 0);
     }
     const std::uint64_t version = version_ + 1;
-    std::vector<std::uint64_t> made = made_;
-    auto text = std::make_shared<std::string>();
-    text->reserve(text_ ? text_->size() + 1024 : 0);
-    std::vector<std::optional<Span>> spans(items.size());
-    text->push_back('[');
+    std::vector<std::pair<std::size_t, std::string>> made;
     try {
       for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) text->push_back(',');
-        const std::size_t start = text->size();
-        if (spans_[i]) {
-          text->append(*text_, spans_[i]->first, spans_[i]->second);
-        } else {
-          text->append(encode(items[i]).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict));
-          made[i] = version;
-        }
-        spans[i] = Span{start, text->size() - start};
+        if (pieces_[i].empty())
+          made.emplace_back(i, encode(items[i]).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict));
       }
     } catch (const nlohmann::json::exception& e) {
       return Fail(Error(e.what()));
     }
-    text->push_back(']');
-    text_ = std::move(text);
-    spans_ = std::move(spans);
-    made_ = std::move(made);
+    for (auto& [i, piece] : made) {
+      pieces_[i] = std::move(piece);
+      made_[i] = version;
+    }
     version_ = version;
-    whole_ = true;
+    changedSince_ = false;
+    text_.reset();
+    return {};
+  }
+
+  // The array's text for `items` (see Encode).
+  template <class T, class EncodeFn>
+  Result<std::shared_ptr<const std::string>> Text(const std::vector<T>& items, EncodeFn encode) {
+    if (auto encoded = Encode(items, encode); !encoded) return Fail(encoded.error());
+    return Whole();
+  }
+
+  // The array's text as of the last Encode, joined from the elements' texts and kept until the list
+  // changes; null when it changed since.
+  std::shared_ptr<const std::string> Whole() {
+    if (changedSince_) return nullptr;
+    if (!text_) {
+      std::size_t size = 2 + pieces_.size();
+      for (const auto& piece : pieces_) size += piece.size();
+      auto text = std::make_shared<std::string>();
+      text->reserve(size);
+      text->push_back('[');
+      for (std::size_t i = 0; i < pieces_.size(); ++i) {
+        if (i > 0) text->push_back(',');
+        text->append(pieces_[i]);
+      }
+      text->push_back(']');
+      text_ = std::move(text);
+    }
     return text_;
   }
 
-  // The text of element `i` of the list the last Text gave; valid until the next Text.
+  // The text of element `i` of the list the last Encode or Text was given; valid until the list
+  // changes.
   std::string_view Element(std::size_t i) const {
-    if (!whole_ || i >= spans_.size() || !spans_[i]) return {};
-    return std::string_view(*text_).substr(spans_[i]->first, spans_[i]->second);
+    if (changedSince_ || i >= pieces_.size()) return {};
+    return pieces_[i];
   }
 
-  // The version of the text the last Text gave (0 before the first). Each Text that makes a new text
-  // numbers it one higher.
+  // The version of the last encoding (0 before the first). Each Encode or Text after a change
+  // numbers its encoding one higher.
   std::uint64_t Version() const { return version_; }
 
-  // What changed from version `since` to the text the last Text gave for `items`; none when `since`
-  // is not a version this list can answer for (unknown, newer, or older than what it remembers) or
-  // when keys repeat (a reader keyed by them could not place the elements). The views point into
-  // the current text and stay valid until the next Text.
+  // What changed from version `since` to the last encoding of `items`; none when `since` is not a
+  // version this list can answer for (unknown, newer, or older than what it remembers), when keys
+  // repeat (a reader keyed by them could not place the elements), or when the list changed since its
+  // last encoding. The views stay valid until the list changes.
   template <class T, class KeyFn>
   std::optional<Changes> ChangesSince(std::uint64_t since, const std::vector<T>& items, KeyFn key) const {
     if (since == 0 || since > version_ || since < floor_ || repeated_) return std::nullopt;
-    if (!whole_ || spans_.size() != items.size() || made_.size() != items.size()) return std::nullopt;
+    if (changedSince_ || pieces_.size() != items.size() || made_.size() != items.size()) return std::nullopt;
     Changes out;
-    std::unordered_set<std::string_view> present;
-    present.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-      present.insert(std::string_view(key(items[i])));
-      if (made_[i] > since) out.changed.push_back(Element(i));
+      if (made_[i] > since) out.changed.push_back(pieces_[i]);
     }
-    for (auto it = removed_.rbegin(); it != removed_.rend() && it->first > since; ++it) {
-      if (!present.contains(it->second)) out.removed.push_back(it->second);
+    if (!removed_.empty() && removed_.back().first > since) {
+      std::unordered_set<std::string_view> present;
+      present.reserve(items.size());
+      for (const auto& item : items) present.insert(std::string_view(key(item)));
+      for (auto it = removed_.rbegin(); it != removed_.rend() && it->first > since; ++it) {
+        if (!present.contains(it->second)) out.removed.push_back(it->second);
+      }
     }
     if (reorderedAt_ > since) {
       out.reordered = true;
@@ -153,10 +203,8 @@ class EncodedList {
   }
 
  private:
-  using Span = std::pair<std::size_t, std::size_t>;  // offset and length in text_
-
   // Records the keys `prev` had and `next` lacks, whether the sequence of keys changed and whether
-  // `next` repeats a key, all as of the version the next Text makes.
+  // `next` repeats a key, all as of the version the next Encode makes.
   template <class T, class KeyFn>
   void noteKeys(const std::vector<T>& prev, const std::vector<T>& next, KeyFn key) {
     const std::uint64_t pending = version_ + 1;
@@ -168,20 +216,24 @@ class EncodedList {
     for (std::size_t i = 0; i < prev.size(); ++i) {
       const std::string_view k(key(prev[i]));
       if (sameOrder && k != std::string_view(key(next[i]))) sameOrder = false;
-      if (!nextKeys.contains(k)) removed_.emplace_back(pending, std::string(k));
+      if (!nextKeys.contains(k)) noteRemoved(pending, std::string(k));
     }
     if (!sameOrder) reorderedAt_ = pending;
+  }
+
+  void noteRemoved(std::uint64_t version, std::string key) {
+    removed_.emplace_back(version, std::move(key));
     while (removed_.size() > kMaxRemovedKept) {
       floor_ = removed_.front().first;  // a reader at an older version may miss this removal
       removed_.pop_front();
     }
   }
 
-  std::shared_ptr<const std::string> text_;
-  std::vector<std::optional<Span>> spans_;  // one per element of the current list
-  bool whole_ = false;                      // text_ is the current list, element for element
-  std::vector<std::uint64_t> made_;         // per element: the version whose Text encoded it
-  std::uint64_t version_ = 0;               // of text_
+  std::vector<std::string> pieces_;      // one per element: its text, or "" when to be encoded
+  std::vector<std::uint64_t> made_;      // per element: the version whose Encode made its text
+  bool changedSince_ = true;             // the list changed since the last Encode
+  std::shared_ptr<const std::string> text_;  // the whole array as of the last Encode, once joined
+  std::uint64_t version_ = 0;            // of the last Encode
   std::deque<std::pair<std::uint64_t, std::string>> removed_;  // version and key, oldest first
   std::uint64_t reorderedAt_ = 0;  // the last version whose key sequence differed from the one before
   std::uint64_t floor_ = 1;        // the oldest version ChangesSince can answer from

@@ -1,5 +1,7 @@
 #include "app/encoded_list.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace corvane::app {
@@ -144,6 +146,70 @@ TEST(EncodedList, ChangesSinceAVersion) {
   EXPECT_FALSE(list.ChangesSince(list.Version() + 1, current, keyOf));
   step({{"a", "1"}, {"a", "2"}});
   EXPECT_FALSE(list.ChangesSince(v4, current, keyOf));
+}
+
+// Edits in place (Forget, Insert, Erase, Removed) answer the same text and changes as a Carry of the
+// whole list would, and encode only the elements they touched.
+TEST(EncodedList, EditsInPlaceMatchACarry) {
+  const std::vector<Item> first{{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}};
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<Item>&, EncodedList&)> edit;
+    int encoded;
+  };
+  const Case cases[] = {
+      {"changed where it stands",
+       [](auto& items, auto& list) {
+         items[1].value = "X";
+         list.Forget(1);
+       },
+       1},
+      {"inserted",
+       [](auto& items, auto& list) {
+         items.insert(items.begin() + 2, Item{"bb", "5"});
+         list.Insert(2);
+       },
+       1},
+      {"removed",
+       [](auto& items, auto& list) {
+         items.erase(items.begin());
+         list.Erase(0);
+         list.Removed("a");
+       },
+       0},
+      {"moved and changed",
+       [](auto& items, auto& list) {
+         items.erase(items.begin() + 1);
+         list.Erase(1);
+         items.push_back({"b", "last"});
+         list.Insert(4 - 1);
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EncodedList inPlace, carried;
+    Encoder enc;
+    std::vector<Item> items = first;
+    for (auto* list : {&inPlace, &carried}) {
+      list->Carry(std::vector<Item>{}, items, keyOf);
+      ASSERT_TRUE(list->Text(items, std::ref(enc)));
+    }
+    const auto held = inPlace.Version();
+    c.edit(items, inPlace);
+    carried.Carry(first, items, keyOf);
+    enc.calls = 0;
+    EXPECT_EQ(**inPlace.Text(items, std::ref(enc)), fresh(items));
+    EXPECT_EQ(enc.calls, c.encoded);
+    ASSERT_TRUE(carried.Text(items, std::ref(enc)));
+    auto a = inPlace.ChangesSince(held, items, keyOf);
+    auto b = carried.ChangesSince(held, items, keyOf);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(changedKeys(*a), changedKeys(*b));
+    EXPECT_EQ(a->removed, b->removed);
+    EXPECT_EQ(a->reordered, b->reordered);
+    EXPECT_EQ(a->keys, b->keys);
+  }
 }
 
 }  // namespace

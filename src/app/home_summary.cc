@@ -39,10 +39,8 @@ Result<Answer> Bridge::GetHome(const json& foodIds, const json& menuNames) {
   std::string lang = uiDisplayLang();
   std::lock_guard lock(mu_);
   if (!refreshLocked()) return json();  // null: as the lists would be
-  auto foods = foodsTextLocked(lang);
-  if (!foods) return Fail(foods.error());
-  auto menus = menusTextLocked();
-  if (!menus) return Fail(menus.error());
+  if (auto foods = encodeFoodsLocked(lang); !foods) return Fail(foods.error());
+  if (auto menus = encodeMenusLocked(); !menus) return Fail(menus.error());
   // Foods grouped by what the page's counts look at: their nations and the validated mark.
   std::map<std::pair<std::vector<std::string>, bool>, std::size_t> groups;
   for (const auto& food : foods_) ++groups[{food.NationCodes, food.Validated}];

@@ -22,15 +22,16 @@ std::string jsonString(const std::string& text) {
   return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// One list's part of the answer: its changes since `held`, or its whole text when those are unknown.
+// One list's part of the answer (the list encoded): its changes since `held`, or its whole text when
+// those are unknown.
 template <class T, class KeyFn>
-void appendList(std::string& out, const EncodedList& encoded, const std::string& whole, std::uint64_t held,
-                const std::vector<T>& items, KeyFn key) {
+void appendList(std::string& out, EncodedList& encoded, std::uint64_t held, const std::vector<T>& items,
+                KeyFn key) {
   out += "{\"version\":" + std::to_string(encoded.Version());
   auto changes = encoded.ChangesSince(held, items, key);
   if (!changes) {
     out += ",\"all\":";
-    out += whole;
+    out += *encoded.Whole();
     out += '}';
     return;
   }
@@ -63,16 +64,14 @@ Result<Answer> Bridge::GetChanges(const json* since) {
   std::lock_guard lock(mu_);
   // The folders are looked at as by GetMenus: hand edits and other programs' files show up here too.
   if (!refreshLocked()) return json();  // null: the page shows nothing rather than a stale list
-  auto foods = foodsTextLocked(lang);
-  if (!foods) return Fail(foods.error());
-  auto menus = menusTextLocked();
-  if (!menus) return Fail(menus.error());
+  if (auto foods = encodeFoodsLocked(lang); !foods) return Fail(foods.error());
+  if (auto menus = encodeMenusLocked(); !menus) return Fail(menus.error());
   auto out = std::make_shared<std::string>();
   *out += "{\"foods\":";
-  appendList(*out, foodsText_, **foods, heldVersion(since, "foods"), foods_,
+  appendList(*out, foodsText_, heldVersion(since, "foods"), foods_,
              [](const models::FoodItem& f) -> const std::string& { return f.Id; });
   *out += ",\"menus\":";
-  appendList(*out, menusText_, **menus, heldVersion(since, "menus"), menus_,
+  appendList(*out, menusText_, heldVersion(since, "menus"), menus_,
              [](const models::Menu& m) -> const std::string& { return m.Name; });
   *out += '}';
   return std::shared_ptr<const std::string>(std::move(out));

@@ -1,5 +1,6 @@
 // Tests of the refresh by changes: applying get_changes to the lists a reader holds gives what
 // get_foods and get_menus give, whatever happened in between.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -57,6 +58,18 @@ class ListChangesTest : public BridgeTest {
  protected:
   void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+  }
+  // What `op` answers on a bridge opened now on the same folder, which loads the lists whole.
+  json Fresh(const std::string& op) {
+    auto other = Bridge::New(/*debug=*/false);
+    if (!other) {
+      ADD_FAILURE() << other.error().message;
+      return nullptr;
+    }
+    for (const auto& bound : BoundOperations(**other, &window_)) {
+      if (bound.name == op) return json::parse(bound.handler("[]").json);
+    }
+    return nullptr;
   }
   // The XML text of the food file `id` as the program wrote it.
   std::string FoodFileText(const std::string& id) {
@@ -121,6 +134,46 @@ TEST_F(ListChangesTest, ChangesAppliedEqualAFullReload) {
        },
        1},
       {"a hand-made file removed", [&] { std::filesystem::remove(FoodsDir() / "Handmade_handmade.xml"); }, 0},
+      {"a food renamed, so it moves in the list",
+       [&] {
+         Call("save_food", {Food("Zucchini", 60, apple), apple});
+       },
+       1},
+      {"an older second file of a food written by hand (the newer file stays the food)",
+       [&] {
+         copy = FoodFileText(apple);
+         auto at = copy.find("Zucchini");
+         ASSERT_NE(at, std::string::npos);
+         copy.replace(at, 8, "Aubergine");
+         WriteFile(FoodsDir() / "Second_copy.xml", copy);
+         std::filesystem::last_write_time(FoodsDir() / "Second_copy.xml",
+                                          std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+       },
+       1},
+      {"the second file made the newer",
+       [&] {
+         std::filesystem::last_write_time(FoodsDir() / "Second_copy.xml",
+                                          std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+       },
+       1},
+      {"the second file removed again", [&] { std::filesystem::remove(FoodsDir() / "Second_copy.xml"); }, 1},
+      {"a food file that no longer parses",
+       [&] {
+         for (const auto& entry : std::filesystem::directory_iterator(FoodsDir())) {
+           if (entry.path().filename().string().starts_with("Cheese")) WriteFile(entry.path(), "<Food><Id>");
+         }
+       },
+       1},
+      {"a food file that now holds another id",
+       [&] {
+         copy = FoodFileText(apple);
+         std::string id = "<Id>" + apple + "</Id>";
+         copy.replace(copy.find(id), id.size(), "<Id>moved</Id>");
+         for (const auto& entry : std::filesystem::directory_iterator(FoodsDir())) {
+           if (entry.path().filename().string().starts_with("Zucchini")) WriteFile(entry.path(), copy);
+         }
+       },
+       2},
       {"the display language changed",
        [&] {
          Call("save_app_settings", {{{"display_language", "de"}}});
@@ -133,6 +186,9 @@ TEST_F(ListChangesTest, ChangesAppliedEqualAFullReload) {
     EXPECT_LE(carried, step.carried) << step.what;
     EXPECT_EQ(reader.foods, Call("get_foods")) << step.what;
     EXPECT_EQ(reader.menus, Call("get_menus")) << step.what;
+    // The bridge followed the folder by changes: a bridge that loads it whole sees the same.
+    EXPECT_EQ(reader.foods, Fresh("get_foods")) << step.what;
+    EXPECT_EQ(reader.menus, Fresh("get_menus")) << step.what;
   }
 
   // A version the list never gave is unknown: the whole lists come instead.

@@ -21,12 +21,17 @@ Result<Answer> Bridge::GetMenus() {
   return *text;
 }
 
-Result<std::shared_ptr<const std::string>> Bridge::menusTextLocked() {
-  return menusText_.Text(menus_, [](models::Menu menu) {
+Result<void> Bridge::encodeMenusLocked() {
+  return menusText_.Encode(menus_, [](models::Menu menu) {
     json obj = models::ToDict(menu);
     obj["totals"] = menuTotals(&menu);
     return obj;
   });
+}
+
+Result<std::shared_ptr<const std::string>> Bridge::menusTextLocked() {
+  if (auto encoded = encodeMenusLocked(); !encoded) return Fail(encoded.error());
+  return menusText_.Whole();
 }
 
 json Bridge::GetMenu(const std::string& name) {

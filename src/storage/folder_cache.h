@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -118,19 +119,46 @@ class FolderCache {
   }
 
   // Calls `visit` as Visit does, for the files the last Visit of `dir` listed, without looking at
-  // the disk again (for a load right after a look). A folder never visited is visited now.
+  // the disk again (for a load right after a look). A folder never visited is visited now. `mark`
+  // (when given) receives the mark of what was visited, for VisitChangedSince.
   template <class Fn>
-  Result<void> VisitSeen(const std::string& dir, const ParseFn& parse, Fn visit) {
-    {
-      std::lock_guard lock(mu_);
-      if (auto found = folders_.find(dir); found != folders_.end()) {
-        for (const auto& [file, slot] : found->second.listing)
-          visit(file, slot->value ? &*slot->value : nullptr);
-        return {};
+  Result<void> VisitSeen(const std::string& dir, const ParseFn& parse, Fn visit, std::uint64_t* mark = nullptr) {
+    for (;;) {
+      {
+        std::lock_guard lock(mu_);
+        if (auto found = folders_.find(dir); found != folders_.end()) {
+          for (const auto& [file, slot] : found->second.listing)
+            visit(file, slot->value ? &*slot->value : nullptr);
+          if (mark) *mark = changes_;
+          return {};
+        }
       }
+      if (auto visited = Visit(dir, parse, [](const ListedFile&, const T*) {}); !visited) return visited;
     }
-    return Visit(dir, parse, visit);
   }
+
+  // What changed in `dir` after the mark `since` (from VisitSeen or an earlier call), as the last
+  // visit found it: `gone(path)` for each file that left the folder, then `changed(file, value)` for
+  // each file new or parsed again (value null when it could not be parsed). Gives the mark to pass
+  // next time, or nothing, having called neither, when the cache cannot tell: the folder was never
+  // visited, or more files left it since `since` than it remembers.
+  template <class Changed, class Gone>
+  std::optional<std::uint64_t> VisitChangedSince(const std::string& dir, std::uint64_t since, Changed changed,
+                                                 Gone gone) {
+    std::lock_guard lock(mu_);
+    auto found = folders_.find(dir);
+    if (found == folders_.end() || since < found->second.goneFloor || since > changes_) return std::nullopt;
+    const Folder& folder = found->second;
+    for (auto it = folder.gone.rbegin(); it != folder.gone.rend() && it->first > since; ++it) gone(it->second);
+    for (const auto& [file, slot] : folder.listing) {
+      if (slot->editedAt > since) changed(file, slot->value ? &*slot->value : nullptr);
+    }
+    return changes_;
+  }
+
+  // Files that left a folder remembered for VisitChangedSince; a mark older than the oldest
+  // forgotten one is answered with nothing.
+  static constexpr std::size_t kMaxGoneKept = 20000;
 
   // A number that grows whenever a visit finds anything new, changed or gone, in any folder: two
   // equal readings with a visit between them mean the visited folders did not change.
@@ -155,13 +183,16 @@ class FolderCache {
   struct Slot {
     std::optional<FileStamp> stamp;
     std::optional<T> value;
-    std::uint64_t round = 0;  // the folder's visit that last listed the file
+    std::uint64_t round = 0;     // the folder's visit that last listed the file
+    std::uint64_t editedAt = 0;  // the value of changes_ when the file was last parsed
   };
   struct Folder {
     std::unordered_map<std::string, Slot> slots;
     std::vector<std::pair<ListedFile, Slot*>> listing;  // the last visit's files, by file name
     std::uint64_t round = 0;                            // counts the whole listings
     int watch = -1;                                     // its FolderWatcher watch, or -1
+    std::deque<std::pair<std::uint64_t, std::string>> gone;  // changes_ and path of files that left
+    std::uint64_t goneFloor = 0;  // the oldest mark VisitChangedSince can answer from
   };
   using Entry = std::pair<ListedFile, Slot*>;
   static bool byName(const Entry& a, const Entry& b) { return a.first.name < b.first.name; }
@@ -172,7 +203,16 @@ class FolderCache {
       slot.stamp = file.stamp;
       slot.value = parse(file.path);
       ++parses_;
-      ++changes_;
+      slot.editedAt = ++changes_;
+    }
+  }
+
+  // Records that the file at `path` left `folder` (its slot is erased by the caller).
+  void noteGoneLocked(Folder& folder, const std::string& path) {
+    folder.gone.emplace_back(++changes_, path);
+    while (folder.gone.size() > kMaxGoneKept) {
+      folder.goneFloor = folder.gone.front().first;
+      folder.gone.pop_front();
     }
   }
 
@@ -199,9 +239,14 @@ class FolderCache {
     }
     std::sort(folder.listing.begin(), folder.listing.end(), byName);
     // Files that left the folder are forgotten.
-    const std::size_t before = folder.slots.size();
-    std::erase_if(folder.slots, [round](const auto& entry) { return entry.second.round != round; });
-    if (folder.slots.size() != before) ++changes_;
+    for (auto it = folder.slots.begin(); it != folder.slots.end();) {
+      if (it->second.round == round) {
+        ++it;
+        continue;
+      }
+      noteGoneLocked(folder, it->first);
+      it = folder.slots.erase(it);
+    }
     return {};
   }
 
@@ -227,6 +272,7 @@ class FolderCache {
       auto file = LookAtXMLFile(dir, name);
       if (!file) {
         if (listed) {
+          noteGoneLocked(folder, at->first.path);
           folder.slots.erase(at->first.path);
           at->second = nullptr;  // dropped below
           gone = true;
@@ -243,10 +289,7 @@ class FolderCache {
         added = true;
       }
     }
-    if (gone) {
-      std::erase_if(folder.listing, [](const Entry& e) { return e.second == nullptr; });
-      ++changes_;
-    }
+    if (gone) std::erase_if(folder.listing, [](const Entry& e) { return e.second == nullptr; });
     if (added) std::sort(folder.listing.begin(), folder.listing.end(), byName);
     return true;
   }

@@ -123,10 +123,25 @@ TEST(FolderCacheTest, EveryHandEditIsSeenByTheNextLoad) {
       FolderCache<std::string> cache;
       auto expectedFirst = ab;
       if (fs::exists(d / "data/c.xml")) expectedFirst["c.xml"] = "cccc";
-      EXPECT_EQ(load(cache, d / "data"), expectedFirst);
+      auto seen = load(cache, d / "data");
+      EXPECT_EQ(seen, expectedFirst);
+      std::uint64_t mark = 0;
+      ASSERT_TRUE(cache.VisitSeen(d / "data", {}, [](const ListedFile&, const std::string*) {}, &mark));
       c.edit(d);
       EXPECT_EQ(load(cache, d / "data"), c.expected);
       EXPECT_EQ(load(cache, d / "data"), c.expected) << "a second look";
+      // What changed since the mark, applied to what was seen, gives what is seen now.
+      auto next = cache.VisitChangedSince(
+          d / "data", mark,
+          [&](const ListedFile& f, const std::string* v) { seen[f.name] = v ? *v : "<none>"; },
+          [&](const std::string& path) { seen.erase(fs::path(path).filename().string()); });
+      ASSERT_TRUE(next.has_value());
+      EXPECT_EQ(seen, c.expected) << "followed by changes";
+      EXPECT_EQ(cache.VisitChangedSince(
+                    d / "data", *next, [](const ListedFile&, const std::string*) { ADD_FAILURE(); },
+                    [](const std::string&) { ADD_FAILURE(); }),
+                next)
+          << "nothing changed since";
     }
   }
   SetFolderWatching(true);

@@ -143,8 +143,24 @@ std::string FoodFileContent(const FoodItem& food, const nations::Catalog& nation
   return buf;
 }
 
+std::string FoodOrderKey(const FoodItem& food) { return text::ToLower(LocalizedName(food, "en")); }
+
+bool FoodOrderBefore(const std::string& keyA, const FoodItem& a, const std::string& keyB, const FoodItem& b) {
+  if (keyA != keyB) return keyA < keyB;
+  return a.Id < b.Id;
+}
+
+void FoodsFollower::Reset() {
+  dir_.clear();
+  mark_ = 0;
+  idOfPath_.clear();
+  filesOfId_.clear();
+}
+
 Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir, const nations::Catalog& nations,
-                                               Listing listing) {
+                                               Listing listing, FoodsFollower* follower) {
+  if (follower) follower->Reset();
+  std::unordered_map<std::string, std::string> idOfPath;
   std::vector<FoodItem> foods;
   // An id found in two files (a save killed between writing the new file and removing the old one)
   // is listed once: the file modified last wins, the file name breaks a tie.
@@ -156,6 +172,7 @@ Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir, const nat
   std::unordered_map<std::string, Seen> byId;
   auto keep = [&](const ListedFile& file, const FoodItem* food) {
     if (!food || food->Id.empty()) return;
+    if (follower) idOfPath.emplace(file.path, food->Id);
     const std::int64_t mtime = file.stamp ? file.stamp->mtimeNs : 0;
     auto [it, fresh] = byId.try_emplace(food->Id, Seen{foods.size(), mtime, file.name});
     if (fresh) {
@@ -167,22 +184,79 @@ Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir, const nat
     }
   };
   const auto parse = parserWith(nations);
-  auto visited = listing == Listing::kLastSeen ? foodCache().VisitSeen(dir, parse, keep)
-                                               : foodCache().Visit(dir, parse, keep);
-  if (!visited) return Fail(visited.error());
+  std::uint64_t mark = 0;
+  if (listing == Listing::kFresh) {
+    if (auto probed = foodCache().Visit(dir, parse, [](const ListedFile&, const FoodItem*) {}); !probed)
+      return Fail(probed.error());
+  }
+  // The files as that look found them, with the cache's mark of them for the follower.
+  if (auto visited = foodCache().VisitSeen(dir, parse, keep, &mark); !visited) return Fail(visited.error());
+  if (follower) {
+    follower->dir_ = dir;
+    follower->mark_ = mark;
+    for (const auto& [path, id] : idOfPath) ++follower->filesOfId_[id];
+    follower->idOfPath_ = std::move(idOfPath);
+  }
   // Sort keys are computed once per food, not per comparison.
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(foods.size());
-  for (std::size_t i = 0; i < foods.size(); ++i)
-    keys.emplace_back(text::ToLower(LocalizedName(foods[i], "en")), i);
+  for (std::size_t i = 0; i < foods.size(); ++i) keys.emplace_back(FoodOrderKey(foods[i]), i);
   std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return foods[a.second].Id < foods[b.second].Id;
+    return FoodOrderBefore(a.first, foods[a.second], b.first, foods[b.second]);
   });
   std::vector<FoodItem> sorted;
   sorted.reserve(foods.size());
   for (const auto& k : keys) sorted.push_back(std::move(foods[k.second]));
   return sorted;
+}
+
+std::optional<FoodsDelta> FollowFoodsInDir(const std::string& dir, FoodsFollower& follower) {
+  if (follower.dir_.empty() || follower.dir_ != dir) return std::nullopt;
+  // Each id whose files changed, with the food of each of its files that changed (none when the
+  // file now holds another id, no food, or is gone).
+  std::unordered_map<std::string, std::vector<const FoodItem*>> touched;
+  auto dropPath = [&](const std::string& path) {
+    auto held = follower.idOfPath_.find(path);
+    if (held == follower.idOfPath_.end()) return;
+    touched.try_emplace(held->second);
+    if (auto count = follower.filesOfId_.find(held->second); count != follower.filesOfId_.end() && --count->second == 0)
+      follower.filesOfId_.erase(count);
+    follower.idOfPath_.erase(held);
+  };
+  std::vector<std::pair<std::string, FoodItem>> nowHeld;  // path and food of each changed file with an id
+  auto mark = foodCache().VisitChangedSince(
+      dir, follower.mark_,
+      [&](const ListedFile& file, const FoodItem* food) {
+        dropPath(file.path);
+        if (food && !food->Id.empty()) nowHeld.emplace_back(file.path, *food);
+      },
+      dropPath);
+  if (!mark) {
+    follower.Reset();
+    return std::nullopt;
+  }
+  for (const auto& [path, food] : nowHeld) {
+    follower.idOfPath_[path] = food.Id;
+    ++follower.filesOfId_[food.Id];
+    touched[food.Id].push_back(&food);
+  }
+  FoodsDelta delta;
+  for (const auto& [id, changed] : touched) {
+    auto count = follower.filesOfId_.find(id);
+    if (count == follower.filesOfId_.end()) {
+      delta.removed.push_back(id);
+      continue;
+    }
+    // Held by one file, which changed: that file's food is the catalogue's. Otherwise the winner
+    // may be a file that did not change, or one of several: only a whole load can choose.
+    if (count->second != 1 || changed.size() != 1) {
+      follower.Reset();
+      return std::nullopt;
+    }
+    delta.changed.push_back(*changed.front());
+  }
+  follower.mark_ = *mark;
+  return delta;
 }
 
 Result<void> ProbeFoodsDir(const std::string& dir, const nations::Catalog& nations) {

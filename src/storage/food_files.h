@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,13 +34,53 @@ std::string FoodFileContent(const models::FoodItem& food, const nations::Catalog
 // hash of the file this food writes, so a file rewritten with the same values keeps its identity.
 std::string FoodContentHash(const models::FoodItem& food, const nations::Catalog& nations);
 
-// Every food file (*.xml in any letter case) of `dir`, sorted by lower-cased English display name,
-// then by id. Unreadable, malformed and id-less files are left out; an id held by several files is
-// listed once, from the file modified last. A missing folder gives no foods.
-// With Listing::kLastSeen, the files the last look at `dir` found (see ProbeFoodsDir).
+// The catalogue's order: by lower-cased English display name, then by id. `key` is FoodOrderKey's.
+std::string FoodOrderKey(const models::FoodItem& food);
+bool FoodOrderBefore(const std::string& keyA, const models::FoodItem& a, const std::string& keyB,
+                     const models::FoodItem& b);
+
+class FoodsFollower;
+
+// Every food file (*.xml in any letter case) of `dir`, in the catalogue's order (FoodOrderBefore).
+// Unreadable, malformed and id-less files are left out; an id held by several files is listed once,
+// from the file modified last. A missing folder gives no foods.
+// With Listing::kLastSeen, the files the last look at `dir` found (see ProbeFoodsDir). With
+// `follower`, it follows this catalogue from now on (see FollowFoodsInDir).
 Result<std::vector<models::FoodItem>> LoadFoodsFromDir(const std::string& dir,
                                                        const nations::Catalog& nations,
-                                                       Listing listing = Listing::kFresh);
+                                                       Listing listing = Listing::kFresh,
+                                                       FoodsFollower* follower = nullptr);
+
+// How the catalogue LoadFoodsFromDir gives changed: the foods of each id added or changed (as the
+// catalogue now holds them), and each id it no longer holds.
+struct FoodsDelta {
+  std::vector<models::FoodItem> changed;
+  std::vector<std::string> removed;
+};
+
+// What a holder of a loaded catalogue knows of its files, so the next refresh can read what changed
+// instead of the whole catalogue. One per holder; not thread-safe (the holder's lock guards it).
+class FoodsFollower {
+ public:
+  // Forgets the catalogue: the next FollowFoodsInDir answers nothing.
+  void Reset();
+
+ private:
+  friend Result<std::vector<models::FoodItem>> LoadFoodsFromDir(const std::string&, const nations::Catalog&,
+                                                                Listing, FoodsFollower*);
+  friend std::optional<FoodsDelta> FollowFoodsInDir(const std::string&, FoodsFollower&);
+  std::string dir_;                                          // "" when following nothing
+  std::uint64_t mark_ = 0;                                   // of the parse cache (FolderCache)
+  std::unordered_map<std::string, std::string> idOfPath_;    // each file holding a food with an id
+  std::unordered_map<std::string, std::size_t> filesOfId_;   // how many files hold each id
+};
+
+// The changes to the catalogue of `dir` since `follower` last loaded or followed it, as the last
+// look at `dir` found the files (Listing::kLastSeen). Nothing when they cannot be told without a
+// whole load: the follower follows another folder or none, the parse cache forgot too much, or an
+// id changed is held by several files (a save killed halfway), whose winner is the whole load's to
+// choose. The follower then follows nothing until the next LoadFoodsFromDir.
+std::optional<FoodsDelta> FollowFoodsInDir(const std::string& dir, FoodsFollower& follower);
 
 // Brings the cache of parsed food files in step with `dir` without building the catalogue.
 Result<void> ProbeFoodsDir(const std::string& dir, const nations::Catalog& nations);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "base/fileio.h"
 #include "base/temp_dir_for_test.h"
@@ -270,6 +272,64 @@ TEST(FoodFilesTest, Delete) {
   EXPECT_EQ(d.List(), "Pear_55.xml");
   EXPECT_TRUE(DeleteFoodFileInDir(d.path(), "404", kNations));
   EXPECT_TRUE(DeleteFoodFileInDir(d / "missing", "5", kNations));
+}
+
+
+// A holder that loaded the catalogue is told each later save or removal as the change of one food,
+// and only a change whose food a whole load must choose is refused.
+TEST(FoodFilesTest, AFollowerIsToldEachChangeOfOneFood) {
+  TempDir d;
+  std::filesystem::create_directories(d.Dir() / "Foods");
+  const std::string dir = d.Dir() / "Foods";
+  for (const auto& food : {Apple("1", "Apple"), Apple("2", "Bread"), Apple("3", "Cheese")})
+    ASSERT_TRUE(SaveFoodItemToDir(dir, food, "en", kNations));
+  FoodsFollower follower;
+  ASSERT_EQ(LoadFoodsFromDir(dir, kNations, Listing::kFresh, &follower)->size(), 3u);
+
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> changed;  // ids, in any order
+    std::vector<std::string> removed;
+    bool told = true;
+  };
+  FoodItem renamed = Apple("2", "Zwieback");
+  const Case cases[] = {
+      {"nothing", [] {}, {}, {}},
+      {"a new value",
+       [&] {
+         FoodItem apple = Apple("1", "Apple");
+         apple.Kcal = 60;
+         ASSERT_TRUE(SaveFoodItemToDir(dir, apple, "en", kNations));
+       },
+       {"1"},
+       {}},
+      {"renamed (a new file, the old one removed)",
+       [&] { ASSERT_TRUE(SaveFoodItemToDir(dir, renamed, "en", kNations)); }, {"2"}, {}},
+      {"added", [&] { ASSERT_TRUE(SaveFoodItemToDir(dir, Apple("4", "Date"), "en", kNations)); }, {"4"}, {}},
+      {"deleted", [&] { ASSERT_TRUE(DeleteFoodFileInDir(dir, "3", kNations)); }, {}, {"3"}},
+      {"a second file of an id", [&] { d.Write("Foods/Copy.xml", "<Food><Id>4</Id><Name.EN>D</Name.EN></Food>"); },
+       {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    ASSERT_TRUE(ProbeFoodsDir(dir, kNations));
+    auto delta = FollowFoodsInDir(dir, follower);
+    ASSERT_EQ(delta.has_value(), c.told);
+    if (!delta) continue;
+    std::vector<std::string> changed;
+    for (const auto& food : delta->changed) changed.push_back(food.Id);
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, c.changed);
+    EXPECT_EQ(delta->removed, c.removed);
+    if (c.what == std::string("renamed (a new file, the old one removed)"))
+      EXPECT_EQ(delta->changed.front(), renamed);
+  }
+  EXPECT_FALSE(FollowFoodsInDir(dir, follower)) << "after a refusal, only a whole load follows again";
+  ASSERT_TRUE(LoadFoodsFromDir(dir, kNations, Listing::kLastSeen, &follower));
+  EXPECT_TRUE(FollowFoodsInDir(dir, follower));
+  EXPECT_FALSE(FollowFoodsInDir(d.Dir() / "Other", follower)) << "another folder";
 }
 
 }  // namespace

@@ -39,11 +39,17 @@ class xmlStore final : public Store {
     if (!dir) return Fail(dir.error());
     return DeleteMenuFileInDir(*dir, name, nations_, remove);
   }
-  Result<std::vector<models::FoodItem>> LoadFoods(Listing listing) override {
+  Result<std::vector<models::FoodItem>> LoadFoods(Listing listing, FoodsFollower* follower) override {
     std::lock_guard lock(StoreLock());
     auto dir = preparedDir(folders_.foods);
     if (!dir) return Fail(dir.error());
-    return LoadFoodsFromDir(*dir, nations_, listing);
+    return LoadFoodsFromDir(*dir, nations_, listing, follower);
+  }
+  Result<std::optional<FoodsDelta>> FollowFoods(FoodsFollower& follower) override {
+    std::lock_guard lock(StoreLock());
+    auto dir = folders_.foods();
+    if (!dir) return Fail(dir.error());
+    return FollowFoodsInDir(*dir, follower);
   }
   Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog, Listing listing,
                                               std::set<std::string>* looked) override {

@@ -14,6 +14,7 @@
 #include "nations/nations.h"
 #include "storage/file_remover.h"
 #include "storage/folder_cache.h"
+#include "storage/food_files.h"
 
 namespace corvane::storage {
 
@@ -55,8 +56,14 @@ class Store {
   // when there are none.
   virtual Result<void> DeleteMenu(const std::string& name, const FileRemover& remove = RemovePermanently) = 0;
   // The food catalogue, sorted by English display name. With Listing::kLastSeen, the files the last
-  // CheckDataVersion found, read from the parse cache without looking at the folder again.
-  virtual Result<std::vector<models::FoodItem>> LoadFoods(Listing listing = Listing::kFresh) = 0;
+  // CheckDataVersion found, read from the parse cache without looking at the folder again. With
+  // `follower`, FollowFoods can tell its changes from now on.
+  virtual Result<std::vector<models::FoodItem>> LoadFoods(Listing listing = Listing::kFresh,
+                                                          FoodsFollower* follower = nullptr) = 0;
+  // How the catalogue changed since `follower` last loaded or followed it, as the last
+  // CheckDataVersion found the files (see FollowFoodsInDir); nothing when only a whole LoadFoods
+  // with the follower can tell.
+  virtual Result<std::optional<FoodsDelta>> FollowFoods(FoodsFollower& follower) = 0;
   // Every menu, sorted by name; `catalog` resolves foods missing from a menu's own snapshot, and
   // `looked` (when given) receives each id looked up there (see LoadMenusFromDir).
   virtual Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog,
