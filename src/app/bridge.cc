@@ -2,6 +2,8 @@
 #include "app/bridge.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +12,7 @@
 #include "apppaths/nations_file.h"
 #include "apppaths/paths.h"
 #include "base/log.h"
+#include "base/text.h"
 
 namespace corvane::app {
 
@@ -62,29 +65,115 @@ Result<void> Bridge::refreshLocked(storage::Folders folders) {
   // Menus take foods missing from their snapshots from the catalogue: they follow both folders.
   if (folders == storage::Folders::kFoods || menusVersion_ == *version) return {};
   // No menu file changed: the menus change only when a food they took from the catalogue did.
-  if (menusFolderVersion_ == version->menus && menusBorrowedUnchangedLocked()) {
+  const bool borrowedSame = menusBorrowedUnchangedLocked();
+  if (menusFolderVersion_ == version->menus && borrowedSame) {
     menusVersion_ = *version;
     return {};
   }
   menusVersion_.reset();
+  const storage::FoodLookup lookup = catalogueLookupLocked();
+  // Only menu files changed since menus_ was loaded: only those menus are read again.
+  const bool followed = menusFolderVersion_.has_value() && borrowedSame && followMenusLocked(lookup);
   menusFolderVersion_.reset();
-  models::FoodCatalog catalog;
-  for (const auto& food : foods_) catalog.insert_or_assign(food.Id, food);  // a later equal id wins
-  std::set<std::string> looked;
-  auto menus = store_->LoadMenus(catalog, storage::Listing::kLastSeen, &looked);
-  if (!menus) return Fail(menus.error());
-  menusBorrowed_.clear();
-  for (const auto& id : looked) {
-    auto found = catalog.find(id);
-    menusBorrowed_.emplace_back(id, found == catalog.end() ? std::nullopt : std::optional(found->second));
+  if (!followed) {
+    std::set<std::string> looked;
+    auto menus = store_->LoadMenusFollowed(lookup, &looked, &menuPaths_, menusFollower_);
+    if (!menus) return Fail(menus.error());
+    menusBorrowed_.clear();
+    for (const auto& id : looked) {
+      const models::FoodItem* found = lookup(id);
+      menusBorrowed_.emplace_back(id, found ? std::optional(*found) : std::nullopt);
+    }
+    // The store gives snapshots already pruned, as the page receives them, so a menu's list text
+    // stays valid until the menu itself changes.
+    menusText_.Carry(menus_, *menus, [](const models::Menu& m) -> const std::string& { return m.Name; });
+    menus_ = std::move(*menus);
   }
   menusFolderVersion_ = version->menus;
-  // The store gives snapshots already pruned, as the page receives them, so a menu's list text stays
-  // valid until the menu itself changes.
-  menusText_.Carry(menus_, *menus, [](const models::Menu& m) -> const std::string& { return m.Name; });
-  menus_ = std::move(*menus);
   menusVersion_ = *version;
   return {};
+}
+
+storage::FoodLookup Bridge::catalogueLookupLocked() const {
+  // Indexed at the first lookup: most menus take every food from their own snapshot.
+  auto byId = std::make_shared<std::unordered_map<std::string_view, const models::FoodItem*>>();
+  auto indexed = std::make_shared<bool>(false);
+  return [this, byId, indexed](const std::string& id) -> const models::FoodItem* {
+    if (!*indexed) {
+      byId->reserve(foods_.size());
+      for (const auto& food : foods_) byId->insert_or_assign(food.Id, &food);  // a later equal id wins
+      *indexed = true;
+    }
+    auto found = byId->find(id);
+    return found == byId->end() ? nullptr : found->second;
+  };
+}
+
+bool Bridge::followMenusLocked(const storage::FoodLookup& lookup) {
+  // A list that repeats a name is reloaded whole, so the list text learns when it no longer does.
+  if (menuPaths_.size() != menus_.size() || menusText_.Repeats()) return false;
+  std::set<std::string> looked;
+  auto delta = store_->FollowMenus(lookup, menusFollower_, &looked);
+  if (!delta || !*delta) return false;
+  auto& [gone, changed] = **delta;
+  if (gone.size() + changed.size() > 16 + menus_.size() / 16) return false;
+  auto indexOf = [this](const std::string& path) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < menuPaths_.size(); ++i) {
+      if (menuPaths_[i] == path) return i;
+    }
+    return std::nullopt;
+  };
+  auto eraseAt = [this](std::size_t i) {
+    menusText_.Removed(menus_[i].Name);  // not told to readers while another menu has the name
+    menus_.erase(menus_.begin() + static_cast<std::ptrdiff_t>(i));
+    menuPaths_.erase(menuPaths_.begin() + static_cast<std::ptrdiff_t>(i));
+    menusText_.Erase(i);
+  };
+  for (const auto& path : gone) {
+    if (auto i = indexOf(path)) eraseAt(*i);
+  }
+  // The load's order: by lower-cased name, then by file name.
+  using Key = std::pair<std::string, std::string>;
+  auto keyOf = [](const models::Menu& menu, const std::string& path) {
+    return Key(text::ToLower(menu.Name), std::filesystem::path(path).filename().string());
+  };
+  for (auto& [path, menu] : changed) {
+    const auto i = indexOf(path);
+    if (i && menus_[*i] == menu) continue;
+    for (std::size_t j = 0; j < menus_.size(); ++j) {
+      // Two files holding one name: the list repeats a key, which only a whole load records.
+      if ((!i || j != *i) && menus_[j].Name == menu.Name) return false;
+    }
+    const Key key = keyOf(menu, path);
+    if (i) {
+      const bool afterPrev = *i == 0 || keyOf(menus_[*i - 1], menuPaths_[*i - 1]) < key;
+      const bool beforeNext = *i + 1 == menus_.size() || key < keyOf(menus_[*i + 1], menuPaths_[*i + 1]);
+      if (afterPrev && beforeNext && menus_[*i].Name == menu.Name) {
+        menus_[*i] = std::move(menu);
+        menusText_.Forget(*i);
+        continue;
+      }
+      eraseAt(*i);
+    }
+    std::size_t at = 0;
+    for (std::size_t hi = menus_.size(); at < hi;) {
+      const std::size_t mid = (at + hi) / 2;
+      if (keyOf(menus_[mid], menuPaths_[mid]) < key) at = mid + 1;
+      else hi = mid;
+    }
+    menus_.insert(menus_.begin() + static_cast<std::ptrdiff_t>(at), std::move(menu));
+    menuPaths_.insert(menuPaths_.begin() + static_cast<std::ptrdiff_t>(at), path);
+    menusText_.Insert(at);
+  }
+  // The foods the new menus took from the catalogue, as they are now.
+  for (const auto& id : looked) {
+    const bool known = std::any_of(menusBorrowed_.begin(), menusBorrowed_.end(),
+                                   [&id](const auto& borrowed) { return borrowed.first == id; });
+    if (known) continue;
+    const models::FoodItem* found = lookup(id);
+    menusBorrowed_.emplace_back(id, found ? std::optional(*found) : std::nullopt);
+  }
+  return true;
 }
 
 bool Bridge::followFoodsLocked() {
@@ -140,12 +229,11 @@ bool Bridge::followFoodsLocked() {
 
 bool Bridge::menusBorrowedUnchangedLocked() const {
   if (menusBorrowed_.empty()) return true;
-  std::unordered_map<std::string_view, const models::FoodItem*> byId;
-  for (const auto& food : foods_) byId.insert_or_assign(food.Id, &food);  // a later equal id wins
+  const storage::FoodLookup lookup = catalogueLookupLocked();
   for (const auto& [id, food] : menusBorrowed_) {
-    auto now = byId.find(id);
-    if ((now == byId.end()) != !food) return false;
-    if (food && !(*now->second == *food)) return false;
+    const models::FoodItem* now = lookup(id);
+    if (!now != !food) return false;
+    if (food && !(*now == *food)) return false;
   }
   return true;
 }

@@ -148,6 +148,12 @@ class Bridge {
   bool followFoodsLocked();
   // Whether every food menus_ took from the catalogue is still in foods_ as it was (see menusBorrowed_).
   bool menusBorrowedUnchangedLocked() const;
+  // A lookup by id in foods_, valid while foods_ is unchanged. Caller holds mu_.
+  storage::FoodLookup catalogueLookupLocked() const;
+  // Brings menus_ (and menuPaths_, menusText_, menusBorrowed_) in step with the menu files changed
+  // since menusFollower_ last loaded or followed them; false when only a whole load can tell, having
+  // left menus_ in its list order (the whole load then carries what it can). Caller holds mu_.
+  bool followMenusLocked(const storage::FoodLookup& lookup);
   // The first menu whose name equals `name` exactly, or null. Caller holds mu_.
   models::Menu* findMenuLocked(const std::string& name);
   // After a menu was written under `newName`, removes the menu stored under `oldName` but never the
@@ -184,6 +190,8 @@ class Bridge {
   std::vector<models::FoodItem> foods_;  // guarded by mu_; the catalogue as last loaded, store order
   storage::FoodsFollower foodsFollower_;  // guarded by mu_; what foods_ was loaded from
   std::vector<models::Menu> menus_;      // guarded by mu_; the menus as last loaded, store order
+  std::vector<std::string> menuPaths_;   // guarded by mu_; the file of each menu of menus_
+  storage::MenusFollower menusFollower_;  // guarded by mu_; what menus_ was loaded from
   // guarded by mu_: the data versions foods_ and menus_ were loaded at; none before the first load
   // (or after a change in place, which forces the next reload).
   std::optional<std::uint64_t> foodsVersion_;

@@ -171,6 +171,9 @@ class EncodedList {
     return pieces_[i];
   }
 
+  // Whether the list the last Carry gave repeats a key (edits in place keep keys distinct).
+  bool Repeats() const { return repeated_; }
+
   // The version of the last encoding (0 before the first). Each Encode or Text after a change
   // numbers its encoding one higher.
   std::uint64_t Version() const { return version_; }

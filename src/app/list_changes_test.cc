@@ -71,6 +71,16 @@ class ListChangesTest : public BridgeTest {
     }
     return nullptr;
   }
+  // The menu file holding `<Name>name</Name>`, and its text.
+  std::pair<std::filesystem::path, std::string> MenuFile(const std::string& name) {
+    for (const auto& entry : std::filesystem::directory_iterator(MenusDir())) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (text.find("<Name>" + name + "</Name>") != std::string::npos) return {entry.path(), text};
+    }
+    ADD_FAILURE() << "no menu file of " << name;
+    return {};
+  }
   // The XML text of the food file `id` as the program wrote it.
   std::string FoodFileText(const std::string& id) {
     for (const auto& entry : std::filesystem::directory_iterator(FoodsDir())) {
@@ -174,11 +184,37 @@ TEST_F(ListChangesTest, ChangesAppliedEqualAFullReload) {
          }
        },
        2},
+      {"a menu file's grams changed by hand",
+       [&] {
+         auto [path, text] = MenuFile("Tuesday");
+         auto at = text.find("<Quantity>80</Quantity>");
+         ASSERT_NE(at, std::string::npos);
+         text.replace(at, 23, "<Quantity>95</Quantity>");
+         WriteFile(path, text);
+       },
+       1},
+      {"a menu renamed by hand in its file, so it moves in the list",
+       [&] {
+         auto [path, text] = MenuFile("Tuesday");
+         text.replace(text.find("<Name>Tuesday</Name>"), 20, "<Name>Abend</Name>");
+         WriteFile(path, text);
+       },
+       1},
+      {"a second file holding a menu's name, with other grams",
+       [&] {
+         auto [path, text] = MenuFile("Abend");
+         text.replace(text.find("<Quantity>95</Quantity>"), 23, "<Quantity>99</Quantity>");
+         WriteFile(MenusDir() / "Zz_copy.xml", text);
+       },
+       3},  // a list that repeats a name comes whole
+      {"the second file removed", [&] { std::filesystem::remove(MenusDir() / "Zz_copy.xml"); }, 1},
+      {"a menu file that no longer parses", [&] { WriteFile(MenuFile("Abend").first, "<Menu><Name>"); }, 0},
+      {"a menu saved anew", [&] { Call("save_menu", {Menu("Wednesday", {{apple, 70}}), "", true}); }, 1},
       {"the display language changed",
        [&] {
          Call("save_app_settings", {{{"display_language", "de"}}});
        },
-       6},
+       7},
   };
   for (const auto& step : steps) {
     step.act();

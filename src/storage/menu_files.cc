@@ -114,7 +114,7 @@ menuFileInfo readMenuFileInfo(const std::string& path, const nations::Catalog& n
 // snapshot nor in `catalog` is dropped, a missing quantity takes the food's default, and the
 // snapshot is completed from the catalogue and pruned. Each id looked up in the catalogue goes to
 // `looked` (when given), found there or not.
-Menu resolveMenu(const rawMenu& raw, const FoodCatalog& catalog, std::set<std::string>* looked = nullptr) {
+Menu resolveMenu(const rawMenu& raw, const FoodLookup& lookup, std::set<std::string>* looked = nullptr) {
   Menu m = raw.menu;
   // Snapshot foods by id, looked up without copying (the snapshot does not change below until the
   // catalogue completes it).
@@ -128,9 +128,9 @@ Menu resolveMenu(const rawMenu& raw, const FoodCatalog& catalog, std::set<std::s
     std::int64_t defaultQuantity;
     if (const models::FoodItem* snap = inSnapshot(line.foodId)) {
       defaultQuantity = snap->DefaultQuantity;
-    } else if (auto cat = catalog.find(line.foodId); cat != catalog.end()) {
+    } else if (const models::FoodItem* cat = lookup(line.foodId)) {
       if (looked) looked->insert(line.foodId);
-      defaultQuantity = cat->second.DefaultQuantity;
+      defaultQuantity = cat->DefaultQuantity;
     } else {
       if (looked) looked->insert(line.foodId);
       continue;  // a food known nowhere: the line is dropped
@@ -140,7 +140,7 @@ Menu resolveMenu(const rawMenu& raw, const FoodCatalog& catalog, std::set<std::s
   for (const auto& id : models::ReferencedFoodIDs(m)) {
     if (inSnapshot(id)) continue;
     if (looked) looked->insert(id);
-    if (auto cat = catalog.find(id); cat != catalog.end()) models::UpsertFood(m, cat->second);
+    if (const models::FoodItem* cat = lookup(id)) models::UpsertFood(m, *cat);
   }
   models::PruneFoods(m);
   return m;
@@ -151,6 +151,14 @@ Menu resolveMenu(const rawMenu& raw, const FoodCatalog& catalog, std::set<std::s
 FolderCache<menuFileInfo>& menuCache() {
   static FolderCache<menuFileInfo> cache;
   return cache;
+}
+
+// A lookup in `catalog` (which must outlive it).
+FoodLookup lookupIn(const FoodCatalog& catalog) {
+  return [&catalog](const std::string& id) -> const models::FoodItem* {
+    auto found = catalog.find(id);
+    return found == catalog.end() ? nullptr : &found->second;
+  };
 }
 
 // The cache's parse function for files read with `nations`.
@@ -225,29 +233,89 @@ Result<Menu> parseMenuFile(const std::string& path, const FoodCatalog& catalog,
                            const nations::Catalog& nations) {
   auto info = readMenuFileInfo(path, nations);
   if (!info.menu) return Fail(info.menu.error());
-  return resolveMenu(*info.menu, catalog);
+  return resolveMenu(*info.menu, lookupIn(catalog));
 }
+
+namespace {
+
+// The menus of `dir` in the order LoadMenusFromDir gives them, and the path of each in `paths`.
+Result<std::vector<Menu>> loadMenus(const std::string& dir, const FoodLookup& lookup,
+                                    const nations::Catalog& nations, Listing listing,
+                                    std::set<std::string>* looked, std::vector<std::string>* paths,
+                                    std::uint64_t* mark) {
+  struct Keyed {
+    std::string key;
+    Menu menu;
+    std::string path;
+  };
+  std::vector<Keyed> keyed;
+  auto keep = [&](const ListedFile& file, const menuFileInfo* info) {
+    if (!info || !info->menu) return;
+    Menu m = resolveMenu(*info->menu, lookup, looked);
+    std::string key = text::ToLower(m.Name);
+    keyed.push_back({std::move(key), std::move(m), paths ? file.path : std::string()});
+  };
+  const auto parse = parserWith(nations);
+  if (listing == Listing::kFresh) {
+    if (auto probed = menuCache().Visit(dir, parse, [](const ListedFile&, const menuFileInfo*) {}); !probed)
+      return Fail(probed.error());
+  }
+  if (auto listed = menuCache().VisitSeen(dir, parse, keep, mark); !listed) return Fail(listed.error());
+  // Files are visited in order of file name: equal names keep that order.
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+  std::vector<Menu> menus;
+  menus.reserve(keyed.size());
+  if (paths) {
+    paths->clear();
+    paths->reserve(keyed.size());
+  }
+  for (auto& k : keyed) {
+    menus.push_back(std::move(k.menu));
+    if (paths) paths->push_back(std::move(k.path));
+  }
+  return menus;
+}
+
+}  // namespace
 
 Result<std::vector<Menu>> LoadMenusFromDir(const std::string& dir, const FoodCatalog& catalog,
                                            const nations::Catalog& nations, Listing listing,
                                            std::set<std::string>* looked) {
-  std::vector<std::pair<std::string, Menu>> keyed;
-  auto keep = [&](const ListedFile&, const menuFileInfo* info) {
-    if (!info || !info->menu) return;
-    Menu m = resolveMenu(*info->menu, catalog, looked);
-    std::string key = text::ToLower(m.Name);
-    keyed.emplace_back(std::move(key), std::move(m));
-  };
-  const auto parse = parserWith(nations);
-  auto listed = listing == Listing::kLastSeen ? menuCache().VisitSeen(dir, parse, keep)
-                                              : menuCache().Visit(dir, parse, keep);
-  if (!listed) return Fail(listed.error());
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<Menu> menus;
-  menus.reserve(keyed.size());
-  for (auto& k : keyed) menus.push_back(std::move(k.second));
+  return loadMenus(dir, lookupIn(catalog), nations, listing, looked, nullptr, nullptr);
+}
+
+Result<std::vector<Menu>> LoadMenusFollowed(const std::string& dir, const FoodLookup& lookup,
+                                            const nations::Catalog& nations, std::set<std::string>* looked,
+                                            std::vector<std::string>* paths, MenusFollower& follower) {
+  follower.Reset();
+  std::uint64_t mark = 0;
+  auto menus = loadMenus(dir, lookup, nations, Listing::kLastSeen, looked, paths, &mark);
+  if (!menus) return menus;
+  follower.dir_ = dir;
+  follower.mark_ = mark;
   return menus;
+}
+
+std::optional<MenusDelta> FollowMenusInDir(const std::string& dir, const FoodLookup& lookup,
+                                           MenusFollower& follower, std::set<std::string>* looked) {
+  if (follower.dir_.empty() || follower.dir_ != dir) return std::nullopt;
+  MenusDelta delta;
+  auto mark = menuCache().VisitChangedSince(
+      dir, follower.mark_,
+      [&](const ListedFile& file, const menuFileInfo* info) {
+        if (info && info->menu) {
+          delta.changed.emplace_back(file.path, resolveMenu(*info->menu, lookup, looked));
+        } else {
+          delta.gone.push_back(file.path);
+        }
+      },
+      [&](const std::string& path) { delta.gone.push_back(path); });
+  if (!mark) {
+    follower.Reset();
+    return std::nullopt;
+  }
+  follower.mark_ = *mark;
+  return delta;
 }
 
 Result<void> ProbeMenusDir(const std::string& dir, const nations::Catalog& nations) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +38,49 @@ Result<std::vector<models::Menu>> LoadMenusFromDir(const std::string& dir, const
                                                    const nations::Catalog& nations,
                                                    Listing listing = Listing::kFresh,
                                                    std::set<std::string>* looked = nullptr);
+
+// The catalogue food of an id, or null: what a menu takes for a food missing from its snapshot.
+using FoodLookup = std::function<const models::FoodItem*(const std::string& id)>;
+
+// How the menu files changed: the files whose menu left (the file gone, or no readable menu now),
+// then the files that hold a menu new or changed, with that menu resolved as a load resolves it.
+struct MenusDelta {
+  std::vector<std::string> gone;
+  std::vector<std::pair<std::string, models::Menu>> changed;
+};
+
+// What a holder of loaded menus knows of their files, so the next refresh can read only the menus
+// whose files changed. One per holder; not thread-safe (the holder's lock guards it).
+class MenusFollower {
+ public:
+  void Reset() {
+    dir_.clear();
+    mark_ = 0;
+  }
+
+ private:
+  friend Result<std::vector<models::Menu>> LoadMenusFollowed(const std::string&, const FoodLookup&,
+                                                             const nations::Catalog&, std::set<std::string>*,
+                                                             std::vector<std::string>*, MenusFollower&);
+  friend std::optional<MenusDelta> FollowMenusInDir(const std::string&, const FoodLookup&,
+                                                           MenusFollower&, std::set<std::string>*);
+  std::string dir_;  // "" when following nothing
+  std::uint64_t mark_ = 0;
+};
+
+// The menus LoadMenusFromDir gives of the files the last look at `dir` found (Listing::kLastSeen),
+// with `lookup` for the catalogue, and in `paths` the file of each, in the same order; `follower`
+// follows them from now on (FollowMenusInDir).
+Result<std::vector<models::Menu>> LoadMenusFollowed(const std::string& dir, const FoodLookup& lookup,
+                                                    const nations::Catalog& nations,
+                                                    std::set<std::string>* looked,
+                                                    std::vector<std::string>* paths, MenusFollower& follower);
+
+// The menu files of `dir` changed since `follower` last loaded or followed them, as the last look
+// found them; their menus take missing foods through `lookup` and add the ids looked up to `looked`.
+// Nothing when the follower follows another folder or none, or the parse cache forgot too much.
+std::optional<MenusDelta> FollowMenusInDir(const std::string& dir, const FoodLookup& lookup,
+                                           MenusFollower& follower, std::set<std::string>* looked);
 
 // Brings the cache of read menu files in step with `dir` without resolving any menu.
 Result<void> ProbeMenusDir(const std::string& dir, const nations::Catalog& nations);

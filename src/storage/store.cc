@@ -58,6 +58,21 @@ class xmlStore final : public Store {
     if (!dir) return Fail(dir.error());
     return LoadMenusFromDir(*dir, catalog, nations_, listing, looked);
   }
+  Result<std::vector<models::Menu>> LoadMenusFollowed(const FoodLookup& lookup, std::set<std::string>* looked,
+                                                      std::vector<std::string>* paths,
+                                                      MenusFollower& follower) override {
+    std::lock_guard lock(StoreLock());
+    auto dir = preparedDir(folders_.menus);
+    if (!dir) return Fail(dir.error());
+    return storage::LoadMenusFollowed(*dir, lookup, nations_, looked, paths, follower);
+  }
+  Result<std::optional<MenusDelta>> FollowMenus(const FoodLookup& lookup, MenusFollower& follower,
+                                                std::set<std::string>* looked) override {
+    std::lock_guard lock(StoreLock());
+    auto dir = folders_.menus();
+    if (!dir) return Fail(dir.error());
+    return FollowMenusInDir(*dir, lookup, follower, looked);
+  }
   Result<void> SaveFoodItem(const models::FoodItem& food, const std::string& language,
                             const std::string& expected) override {
     std::lock_guard lock(StoreLock());

@@ -15,6 +15,7 @@
 #include "storage/file_remover.h"
 #include "storage/folder_cache.h"
 #include "storage/food_files.h"
+#include "storage/menu_files.h"
 
 namespace corvane::storage {
 
@@ -69,6 +70,15 @@ class Store {
   virtual Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& catalog,
                                                       Listing listing = Listing::kFresh,
                                                       std::set<std::string>* looked = nullptr) = 0;
+  // The menus as LoadMenus gives them of the files the last CheckDataVersion found, with `lookup`
+  // for the catalogue, and the file of each in `paths`; FollowMenus can tell their changes from now on.
+  virtual Result<std::vector<models::Menu>> LoadMenusFollowed(const FoodLookup& lookup, std::set<std::string>* looked,
+                                                              std::vector<std::string>* paths,
+                                                              MenusFollower& follower) = 0;
+  // The menu files changed since `follower` last loaded or followed them (see FollowMenusInDir);
+  // nothing when only LoadMenusFollowed can tell.
+  virtual Result<std::optional<MenusDelta>> FollowMenus(const FoodLookup& lookup, MenusFollower& follower,
+                                                        std::set<std::string>* looked) = 0;
   // Writes the food under its name in `language`, replacing its older files. With `expected` (the
   // identity of the file the editor opened, storage/checked_write.h) it refuses with
   // ChangedOnDiskError or GoneFromDiskError when the food's file is no longer that one.
