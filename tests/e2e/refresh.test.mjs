@@ -20,7 +20,8 @@ async function inPage(driver, script, args = null) {
   return JSON.parse(json);
 }
 
-// The page's state after a refresh by changes and after a full reload.
+// The page's state after a refresh by changes (which redraws only the rows that changed, as after
+// a look at the disk) and after a full reload.
 const COMPARE = `
   const view = () => JSON.stringify({
     foods: state.foods,
@@ -28,12 +29,15 @@ const COMPARE = `
     shown: ['foodsTable', 'menusTable', 'homeView'].map((id) => document.getElementById(id).textContent),
   });
   const before = window.CorvaneRefresh.stats.byChanges;
-  await P.refreshData();
+  await P.refreshData({ changedOnly: true });
   const byChanges = view();
   const usedChanges = window.CorvaneRefresh.stats.byChanges > before;
+  // The energy column as the foods table shows it after the refresh by changes.
+  const column = [...document.querySelectorAll('#foodsTable thead th')].findIndex((th) => th.dataset.sort === 'kcal');
+  const energies = [...document.querySelectorAll('#foodsTable tbody tr[data-index]')].map((row) => row.cells[column].textContent);
   window.CorvaneRefresh.forget();
   await P.refreshData();
-  return { byChanges, whole: view(), usedChanges };
+  return { byChanges, whole: view(), usedChanges, energies };
 `;
 
 const menu = (name, lines) => ({
@@ -57,12 +61,16 @@ test('a refresh by changes leaves the page as a full reload does', async () => {
   try {
     assert.equal(await call('save_menu', menu('Monday', [['1', 150], ['2', 80]]), '', true), 'Monday');
     assert.equal(await call('save_menu', menu('Tuesday', [['3', 30]]), '', true), 'Tuesday');
+    // The foods listed by energy: an edit of it moves a row, another edit leaves it where it stands.
+    await inPage(driver, "document.querySelector('#foodsTable th[data-sort=\"kcal\"]').click();");
     const steps = [
       ['a food added', () => call('save_food', { name_en: 'Dates', kcal: 280 }, '')],
-      ['a food edited', () => call('save_food', { id: '1', name_en: 'Apple', kcal: 60 }, '1')],
+      ['a food edited, so it moves', () => call('save_food', { id: '1', name_en: 'Apple', kcal: 500 }, '1')],
+      ['a food edited where it stands', () => call('save_food', { id: '1', name_en: 'Apple', kcal: 501 }, '1')],
       ['a food renamed', () => call('save_food', { id: '3', name_en: 'Aged cheese', kcal: 410 }, '3')],
       ['a food deleted', () => call('delete_food', '2')],
       ['a menu added', () => call('save_menu', menu('Wednesday', [['1', 10]]), '', true)],
+      ["a menu's grams changed", () => call('save_menu', menu('Wednesday', [['1', 20]]), 'Wednesday', false)],
       ['a menu renamed', () => call('save_menu', menu('Mon', [['1', 200]]), 'Monday', false)],
       ['a menu realigned', () => call('realign_menu_foods', 'Mon')],
       ['a menu deleted', () => call('delete_menu', 'Tuesday')],
@@ -77,6 +85,8 @@ test('a refresh by changes leaves the page as a full reload does', async () => {
       assert.ok(!seen.error, `${what}: ${seen.error}`);
       assert.ok(seen.usedChanges, `${what}: the refresh took the whole lists`);
       assert.deepEqual(JSON.parse(seen.byChanges), JSON.parse(seen.whole), what);
+      const energies = seen.energies.map((text) => Number(text.replace(',', '.')));
+      assert.deepEqual(energies, [...energies].sort((a, b) => a - b), `${what}: the foods by energy`);
     }
     // The page's versions unknown (as after the page was loaded again): the whole lists come.
     const seen = await inPage(driver, `window.CorvaneRefresh.forget(); ${COMPARE}`);

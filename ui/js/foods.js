@@ -76,7 +76,7 @@
   // the same place; false (nothing done) otherwise.
   function redrawChangedRows(changed) {
     const body = $('foodsTable').tBodies[0];
-    if (!(changed instanceof Set) || !drawnFoods || drawnFoods.length !== listedFoods.length || body.rows.length !== listedFoods.length) return false;
+    if (!(changed instanceof Set) || !drawnFoods || !rows || drawnFoods.length !== listedFoods.length) return false;
     const stale = [];
     for (let i = 0; i < listedFoods.length; i++) {
       const food = listedFoods[i];
@@ -85,7 +85,7 @@
       if (food.id !== was.id || !changed.has(food.id)) return false;
       stale.push(i);
     }
-    for (const i of stale) body.rows[i].outerHTML = rowHtml(listedFoods[i], i);
+    rows.update(stale);
     P.markSelectedRow(body, selectedIndex());
     drawnFoods = listedFoods;
     return true;

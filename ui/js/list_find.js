@@ -102,12 +102,46 @@
   function sortedFoods() {
     const choice = foodChoice();
     const key = locale() + '|' + choice.column + '|' + choice.direction + '|' + state.workingNationCodes.join(',');
+    if (foodOrder.key === key && foodOrder.foods !== state.foods && patchFoodOrder(choice)) foodOrder.foods = state.foods;
     if (foodOrder.foods !== state.foods || foodOrder.key !== key) {
       const entries = state.foods.map((food) => ({ food, shown: P.foodDisplayName(food), visible: P.foodVisibleForWorkingNations(food) }));
-      foodOrder = { key, foods: state.foods, entries: orderedFoods(entries, choice) };
+      foodOrder = { key, foods: state.foods, entries: orderedFoods(entries, choice), entryOf: null };
       prepareForSearch(foodOrder.entries, () => foodOrder.entries);
     }
     return foodOrder.entries;
+  }
+
+  // A refresh by changes that replaced a few foods where they stand, with the same shown name,
+  // nations and value in the sorted column, keeps the order: their entries take the new foods.
+  // False, having changed nothing, when the order must be made again.
+  const PATCH_MOST = 64;
+
+  function patchFoodOrder(choice) {
+    const before = foodOrder.foods;
+    const now = state.foods;
+    if (!before || before.length !== now.length) return false;
+    const moved = [];
+    for (let i = 0; i < now.length; i++) {
+      if (now[i] === before[i]) continue;
+      if (now[i].id !== before[i].id || moved.length === PATCH_MOST) return false;
+      moved.push(i);
+    }
+    if (!foodOrder.entryOf) foodOrder.entryOf = new Map(foodOrder.entries.map((e) => [e.food, e]));
+    const column = FOOD_COLUMNS.find((c) => c[0] === choice.column) || FOOD_COLUMNS[0];
+    const patched = [];
+    for (const i of moved) {
+      const entry = foodOrder.entryOf.get(before[i]);
+      const next = { food: now[i], shown: P.foodDisplayName(now[i]), visible: P.foodVisibleForWorkingNations(now[i]) };
+      if (!entry || next.shown !== entry.shown || next.visible !== entry.visible) return false;
+      if (!Object.is(column[2](next), column[2](entry))) return false;
+      patched.push([entry, next.food, before[i]]);
+    }
+    for (const [entry, food, was] of patched) {
+      entry.food = food;
+      foodOrder.entryOf.delete(was);
+      foodOrder.entryOf.set(food, entry);
+    }
+    return true;
   }
 
   // Folds the names of `entries` for the search in small steps while the page is idle, so that the

@@ -64,15 +64,42 @@
   // A long menus list draws only the rows in view, as the foods table does.
   let menuRows = null;
 
-  function renderMenusTable() {
+  // The menus as the table last drew them, for redrawing only the rows of changed menus.
+  let drawnMenus = null;
+
+  // After a refresh by changes (`changed`: the names of the menus added or changed), redraws only
+  // the rows whose menu changed where it stands; false when the rows must be drawn anew.
+  function redrawChangedMenuRows(changed) {
+    if (!(changed instanceof Set) || !drawnMenus || !menuRows || drawnMenus.length !== listedMenus.length) return false;
+    const stale = [];
+    for (let i = 0; i < listedMenus.length; i++) {
+      const menu = listedMenus[i];
+      const was = drawnMenus[i];
+      if (menu === was) continue;
+      if (menu.name !== was.name || !changed.has(menu.name)) return false;
+      stale.push(i);
+    }
+    menuRows.update(stale);
+    P.markSelectedRow($('menusTable').tBodies[0], selectedMenuIndex());
+    return true;
+  }
+
+  // Draws the menus table. `opts.changed` (from a refresh by changes) names the menus that changed
+  // while everything else stayed as it was drawn.
+  function renderMenusTable(opts) {
     const body = $('menusTable').tBodies[0];
-    if (window.CorvaneFirstScreen.showLoading(body, 10)) return updateMenuButtons();
+    if (window.CorvaneFirstScreen.showLoading(body, 10)) {
+      drawnMenus = null;
+      return updateMenuButtons();
+    }
     listedMenus = window.CorvaneListFind.listMenus();
     if (listedMenus.length) {
       if (!menuRows) menuRows = P.createRowWindow(body, $('menusTableScroll'), $('menusTable').tHead.rows[0].cells.length);
-      menuRows.draw(listedMenus.length, (i) => menuRowHtml(listedMenus[i], i));
+      if (!redrawChangedMenuRows(opts && opts.changed)) menuRows.draw(listedMenus.length, (i) => menuRowHtml(listedMenus[i], i));
+      drawnMenus = listedMenus;
     } else {
       body.innerHTML = window.CorvaneListFind.emptyMenusRow(10);
+      drawnMenus = null;
     }
     window.CorvaneListFind.showMenusOrder();
     updateMenuButtons();

@@ -471,6 +471,13 @@
         if (windowed) drawWindow(true);
         else tbody.innerHTML = Array.from({ length: n }, (_, i) => html(i)).join('');
       },
+      // Draws again the rows at `indices` that are drawn now (the rows changed, not their count).
+      update(indices) {
+        for (const i of indices) {
+          const row = rowAt(tbody, i);
+          if (row) row.outerHTML = rowHtml(i);
+        }
+      },
       reveal(index) {
         if (!windowed) {
           const row = rowAt(tbody, index);
@@ -677,7 +684,7 @@
     // The foods changed in place are named, so the table can redraw just their rows.
     if (only === 'foods' || state.foods !== before.foods || state.selectedFoodId !== before.food) hook('renderFoodsTable', { changed: changed.foods });
     const menusToDraw = only === 'menus' || state.menus !== before.menus || state.selectedMenuName !== before.menu;
-    if (menusToDraw) hook('renderMenusTable');
+    if (menusToDraw) hook('renderMenusTable', { changed: changed.menus });
     hook('renderHomeDashboard');
     if (menusToDraw) hook('renderWeek');
   }
