@@ -141,8 +141,8 @@ class Bridge {
   // holds mu_ and has refreshed.
   Result<void> encodeFoodsLocked(const std::string& lang);
   Result<void> encodeMenusLocked();
-  Result<std::shared_ptr<const std::string>> foodsTextLocked(const std::string& lang);
-  Result<std::shared_ptr<const std::string>> menusTextLocked();
+  Result<std::string> foodsTextLocked(const std::string& lang);
+  Result<std::string> menusTextLocked();
   // Brings foods_ and foodsText_ in step with the catalogue's changes since foodsFollower_ last
   // loaded or followed it; false, having changed nothing, when only a whole load can tell them.
   bool followFoodsLocked();

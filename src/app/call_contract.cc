@@ -122,7 +122,7 @@ CallResult InvokeOperation(const ScriptOperation& op, std::string_view argsJson)
   if (!args) return EncodeError(args.error().message);
   auto result = op.handler(*args);
   if (!result) return EncodeError(result.error().message);
-  if (result->encoded) return CallResult{0, *result->encoded};
+  if (result->encoded) return CallResult{0, std::move(*result->encoded)};
   return EncodeResult(result->value);
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +48,14 @@ class CallArgs {
 // large lists encoded while the data they come from is unchanged).
 struct Answer {
   Answer(nlohmann::json v) : value(std::move(v)) {}  // NOLINT(google-explicit-constructor)
-  Answer(std::shared_ptr<const std::string> json) : encoded(std::move(json)) {}  // NOLINT
+  // JSON text the operation encoded itself, handed on without a copy.
+  static Answer Encoded(std::string json) {
+    Answer answer{nlohmann::json()};
+    answer.encoded = std::move(json);
+    return answer;
+  }
   nlohmann::json value;
-  std::shared_ptr<const std::string> encoded;  // when set, the answer as it goes to the page
+  std::optional<std::string> encoded;  // when set, the answer as it goes to the page
 };
 
 // An operation answers a value (encoded as JSON) or an error (status -1).

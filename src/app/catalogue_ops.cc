@@ -18,7 +18,7 @@ Result<Answer> Bridge::GetFoods() {
     return json();  // null: the page shows nothing rather than a stale list
   auto text = foodsTextLocked(lang);
   if (!text) return Fail(text.error());
-  return *text;
+  return Answer::Encoded(std::move(*text));
 }
 
 Result<void> Bridge::encodeFoodsLocked(const std::string& lang) {
@@ -35,9 +35,11 @@ Result<void> Bridge::encodeFoodsLocked(const std::string& lang) {
   });
 }
 
-Result<std::shared_ptr<const std::string>> Bridge::foodsTextLocked(const std::string& lang) {
+Result<std::string> Bridge::foodsTextLocked(const std::string& lang) {
   if (auto encoded = encodeFoodsLocked(lang); !encoded) return Fail(encoded.error());
-  return foodsText_.Whole();
+  std::string out;
+  foodsText_.AppendWhole(out);
+  return out;
 }
 
 json Bridge::GetNations() { return apppaths::LoadNations(); }

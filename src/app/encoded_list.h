@@ -23,7 +23,8 @@ namespace corvane::app {
 // every time the list is replaced (Carry) or changed in place (Clear, Forget, Insert, Erase); the
 // texts then stay exact: an element keeps its text only while it compares equal to the element that
 // text was made from. Each element's text is kept on its own, so a change re-encodes only that
-// element, and the whole array's text is joined only when it is asked for (Text).
+// element, and the whole array's text is joined only when it is asked for (Text, AppendWhole) and
+// not kept: the pieces are the one copy the list holds.
 // It also numbers its encodings (Version) so a reader holding an older version can be told what
 // changed since (ChangesSince) instead of taking the whole text again.
 // Not thread-safe: the owner's lock guards it with the list.
@@ -133,35 +134,29 @@ class EncodedList {
     }
     version_ = version;
     changedSince_ = false;
-    text_.reset();
     return {};
   }
 
   // The array's text for `items` (see Encode).
   template <class T, class EncodeFn>
-  Result<std::shared_ptr<const std::string>> Text(const std::vector<T>& items, EncodeFn encode) {
+  Result<std::string> Text(const std::vector<T>& items, EncodeFn encode) {
     if (auto encoded = Encode(items, encode); !encoded) return Fail(encoded.error());
-    return Whole();
+    std::string out;
+    AppendWhole(out);
+    return out;
   }
 
-  // The array's text as of the last Encode, joined from the elements' texts and kept until the list
-  // changes; null when it changed since.
-  std::shared_ptr<const std::string> Whole() {
-    if (changedSince_) return nullptr;
-    if (!text_) {
-      std::size_t size = 2 + pieces_.size();
-      for (const auto& piece : pieces_) size += piece.size();
-      auto text = std::make_shared<std::string>();
-      text->reserve(size);
-      text->push_back('[');
-      for (std::size_t i = 0; i < pieces_.size(); ++i) {
-        if (i > 0) text->push_back(',');
-        text->append(pieces_[i]);
-      }
-      text->push_back(']');
-      text_ = std::move(text);
+  // Appends the array's text as of the last Encode to `out`, joined from the elements' texts.
+  void AppendWhole(std::string& out) const {
+    std::size_t size = 2 + pieces_.size();
+    for (const auto& piece : pieces_) size += piece.size();
+    out.reserve(out.size() + size);
+    out.push_back('[');
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+      if (i > 0) out.push_back(',');
+      out.append(pieces_[i]);
     }
-    return text_;
+    out.push_back(']');
   }
 
   // The text of element `i` of the list the last Encode or Text was given; valid until the list
@@ -235,7 +230,6 @@ class EncodedList {
   std::vector<std::string> pieces_;      // one per element: its text, or "" when to be encoded
   std::vector<std::uint64_t> made_;      // per element: the version whose Encode made its text
   bool changedSince_ = true;             // the list changed since the last Encode
-  std::shared_ptr<const std::string> text_;  // the whole array as of the last Encode, once joined
   std::uint64_t version_ = 0;            // of the last Encode
   std::deque<std::pair<std::uint64_t, std::string>> removed_;  // version and key, oldest first
   std::uint64_t reorderedAt_ = 0;  // the last version whose key sequence differed from the one before

@@ -38,12 +38,12 @@ TEST(EncodedList, EncodesOnlyWhatChangedAndStaysExact) {
   Encoder enc;
   auto text = list.Text(first, std::ref(enc));
   ASSERT_TRUE(text);
-  EXPECT_EQ(**text, fresh(first));
+  EXPECT_EQ(*text, fresh(first));
   EXPECT_EQ(enc.calls, 4);
 
   // Unchanged: the same text, nothing encoded.
   auto again = list.Text(first, std::ref(enc));
-  EXPECT_EQ(again->get(), text->get());
+  EXPECT_EQ(*again, *text);
   EXPECT_EQ(enc.calls, 4);
 
   struct Case {
@@ -67,7 +67,7 @@ TEST(EncodedList, EncodesOnlyWhatChangedAndStaysExact) {
     enc.calls = 0;
     auto t = list.Text(current, std::ref(enc));
     ASSERT_TRUE(t);
-    EXPECT_EQ(**t, fresh(current));
+    EXPECT_EQ(*t, fresh(current));
     EXPECT_EQ(enc.calls, c.encoded);
   }
 
@@ -75,13 +75,13 @@ TEST(EncodedList, EncodesOnlyWhatChangedAndStaysExact) {
   list.Carry(current, std::vector<Item>{{"a", "1"}, {"z", "0"}}, keyOf);
   list.Carry(std::vector<Item>{{"a", "1"}, {"z", "0"}}, std::vector<Item>{{"z", "0"}, {"a", "1"}}, keyOf);
   enc.calls = 0;
-  EXPECT_EQ(**list.Text(std::vector<Item>{{"z", "0"}, {"a", "1"}}, std::ref(enc)),
+  EXPECT_EQ(*list.Text(std::vector<Item>{{"z", "0"}, {"a", "1"}}, std::ref(enc)),
             fresh({{"z", "0"}, {"a", "1"}}));
   EXPECT_EQ(enc.calls, 1);
 
   list.Clear();
   enc.calls = 0;
-  EXPECT_EQ(**list.Text(std::vector<Item>{{"z", "0"}, {"a", "1"}}, std::ref(enc)),
+  EXPECT_EQ(*list.Text(std::vector<Item>{{"z", "0"}, {"a", "1"}}, std::ref(enc)),
             fresh({{"z", "0"}, {"a", "1"}}));
   EXPECT_EQ(enc.calls, 2);
 }
@@ -97,7 +97,7 @@ TEST(EncodedList, TextThatIsNotUTF8FailsAndKeepsTheLastGoodText) {
   ASSERT_FALSE(failed);
   EXPECT_NE(failed.error().message.find("UTF-8"), std::string::npos);
   list.Carry(bad, good, keyOf);
-  EXPECT_EQ(**list.Text(good, std::ref(enc)), fresh(good));
+  EXPECT_EQ(*list.Text(good, std::ref(enc)), fresh(good));
 }
 
 // The keys of the changed elements' texts, for comparing.
@@ -199,7 +199,7 @@ TEST(EncodedList, EditsInPlaceMatchACarry) {
     c.edit(items, inPlace);
     carried.Carry(first, items, keyOf);
     enc.calls = 0;
-    EXPECT_EQ(**inPlace.Text(items, std::ref(enc)), fresh(items));
+    EXPECT_EQ(*inPlace.Text(items, std::ref(enc)), fresh(items));
     EXPECT_EQ(enc.calls, c.encoded);
     ASSERT_TRUE(carried.Text(items, std::ref(enc)));
     auto a = inPlace.ChangesSince(held, items, keyOf);

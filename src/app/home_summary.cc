@@ -50,17 +50,17 @@ Result<Answer> Bridge::GetHome(const json& foodIds, const json& menuNames) {
                     {"validated", group.second},
                     {"count", count}});
   }
-  auto out = std::make_shared<std::string>();
-  *out += "{\"food_groups\":" + list.dump(-1, ' ', false, json::error_handler_t::replace);
-  *out += ",\"menu_count\":" + std::to_string(menus_.size());
-  *out += ",\"foods\":";
-  *out +=
+  std::string out;
+  out += "{\"food_groups\":" + list.dump(-1, ' ', false, json::error_handler_t::replace);
+  out += ",\"menu_count\":" + std::to_string(menus_.size());
+  out += ",\"foods\":";
+  out +=
       pick(foodsText_, foods_, foodIds, [](const models::FoodItem& f) -> const std::string& { return f.Id; });
-  *out += ",\"menus\":";
-  *out +=
+  out += ",\"menus\":";
+  out +=
       pick(menusText_, menus_, menuNames, [](const models::Menu& m) -> const std::string& { return m.Name; });
-  *out += '}';
-  return std::shared_ptr<const std::string>(std::move(out));
+  out += '}';
+  return Answer::Encoded(std::move(out));
 }
 
 }  // namespace corvane::app

@@ -25,13 +25,13 @@ std::string jsonString(const std::string& text) {
 // One list's part of the answer (the list encoded): its changes since `held`, or its whole text when
 // those are unknown.
 template <class T, class KeyFn>
-void appendList(std::string& out, EncodedList& encoded, std::uint64_t held, const std::vector<T>& items,
+void appendList(std::string& out, const EncodedList& encoded, std::uint64_t held, const std::vector<T>& items,
                 KeyFn key) {
   out += "{\"version\":" + std::to_string(encoded.Version());
   auto changes = encoded.ChangesSince(held, items, key);
   if (!changes) {
     out += ",\"all\":";
-    out += *encoded.Whole();
+    encoded.AppendWhole(out);
     out += '}';
     return;
   }
@@ -66,15 +66,14 @@ Result<Answer> Bridge::GetChanges(const json* since) {
   if (!refreshLocked()) return json();  // null: the page shows nothing rather than a stale list
   if (auto foods = encodeFoodsLocked(lang); !foods) return Fail(foods.error());
   if (auto menus = encodeMenusLocked(); !menus) return Fail(menus.error());
-  auto out = std::make_shared<std::string>();
-  *out += "{\"foods\":";
-  appendList(*out, foodsText_, heldVersion(since, "foods"), foods_,
+  std::string out = "{\"foods\":";
+  appendList(out, foodsText_, heldVersion(since, "foods"), foods_,
              [](const models::FoodItem& f) -> const std::string& { return f.Id; });
-  *out += ",\"menus\":";
-  appendList(*out, menusText_, heldVersion(since, "menus"), menus_,
+  out += ",\"menus\":";
+  appendList(out, menusText_, heldVersion(since, "menus"), menus_,
              [](const models::Menu& m) -> const std::string& { return m.Name; });
-  *out += '}';
-  return std::shared_ptr<const std::string>(std::move(out));
+  out += '}';
+  return Answer::Encoded(std::move(out));
 }
 
 }  // namespace corvane::app

@@ -18,7 +18,7 @@ Result<Answer> Bridge::GetMenus() {
   if (!refreshLocked()) return json();  // null: the page shows nothing rather than a stale list
   auto text = menusTextLocked();
   if (!text) return Fail(text.error());
-  return *text;
+  return Answer::Encoded(std::move(*text));
 }
 
 Result<void> Bridge::encodeMenusLocked() {
@@ -29,9 +29,11 @@ Result<void> Bridge::encodeMenusLocked() {
   });
 }
 
-Result<std::shared_ptr<const std::string>> Bridge::menusTextLocked() {
+Result<std::string> Bridge::menusTextLocked() {
   if (auto encoded = encodeMenusLocked(); !encoded) return Fail(encoded.error());
-  return menusText_.Whole();
+  std::string out;
+  menusText_.AppendWhole(out);
+  return out;
 }
 
 json Bridge::GetMenu(const std::string& name) {
