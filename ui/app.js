@@ -191,8 +191,20 @@
     configureDonationBanner(prefs);
   }
 
-  function nextFrame() {
-    return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  // Lets what the page just drew settle before the window is revealed: two frames, or a short
+  // timer in a window not yet shown, where WebKit draws no frames and runs requestAnimationFrame
+  // only about once a second.
+  const SETTLE_MS = 20;
+
+  function settled() {
+    void document.body.offsetHeight;
+    return new Promise((resolve) => {
+      const timer = setTimeout(resolve, SETTLE_MS);
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        clearTimeout(timer);
+        resolve();
+      }));
+    });
   }
 
   // The link-like slots of the navigation bar answer a click, Enter and Space.
@@ -268,8 +280,7 @@
       window.CorvaneFocusReturn.settle();
     }
     if (Api.has('app_ready')) {
-      await nextFrame();
-      await nextFrame();
+      await settled();
       try {
         await Api.call('app_ready');
       } catch (err) {

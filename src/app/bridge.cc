@@ -42,8 +42,11 @@ Result<std::unique_ptr<Bridge>> Bridge::New(bool debug, std::function<void()> cl
 }
 
 void Bridge::WarmUp() {
-  (void)GetFoods();
-  (void)GetMenus();
+  const std::string lang = uiDisplayLang();
+  std::lock_guard lock(mu_);
+  if (!refreshLocked()) return;
+  (void)encodeFoodsLocked(lang);
+  (void)encodeMenusLocked();
 }
 
 Result<void> Bridge::refreshLocked(storage::Folders folders) {
