@@ -42,11 +42,8 @@ Result<std::unique_ptr<Bridge>> Bridge::New(bool debug, std::function<void()> cl
 }
 
 void Bridge::WarmUp() {
-  const std::string lang = uiDisplayLang();
   std::lock_guard lock(mu_);
-  if (!refreshLocked()) return;
-  (void)encodeFoodsLocked(lang);
-  (void)encodeMenusLocked();
+  (void)refreshLocked();
 }
 
 Result<void> Bridge::refreshLocked(storage::Folders folders) {

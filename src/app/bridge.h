@@ -33,8 +33,9 @@ class Bridge {
   // and nothing stays open.
   static Result<std::unique_ptr<Bridge>> New(bool debug, std::function<void()> closeSplash = {});
 
-  // Encodes both lists as the page will first ask for them, so its first calls answer at once (run
-  // while the web view starts). Failures are left for the calls to meet.
+  // Reads both lists while the web view starts, so the home summary answers as soon as the page
+  // asks; the lists' JSON is made by the first call that sends them, after the window shows.
+  // Failures are left for the calls to meet.
   void WarmUp();
 
   Bridge(const Bridge&) = delete;
@@ -141,6 +142,9 @@ class Bridge {
   // holds mu_ and has refreshed.
   Result<void> encodeFoodsLocked(const std::string& lang);
   Result<void> encodeMenusLocked();
+  // One element of each list as the page receives it.
+  nlohmann::json foodObject(const models::FoodItem& food, const std::string& lang) const;
+  static nlohmann::json menuObject(const models::Menu& menu);
   Result<std::string> foodsTextLocked(const std::string& lang);
   Result<std::string> menusTextLocked();
   // Brings foods_ and foodsText_ in step with the catalogue's changes since foodsFollower_ last

@@ -26,13 +26,15 @@ Result<void> Bridge::encodeFoodsLocked(const std::string& lang) {
     foodsText_.Clear();
     foodsTextLang_ = lang;
   }
-  return foodsText_.Encode(foods_, [&lang, this](const models::FoodItem& food) {
-    json obj = models::ToDict(food);
-    obj["display_name"] = models::LocalizedName(food, lang);
-    // What an editor opened on this food expects its file still to hold when it saves.
-    obj["file_hash"] = storage::FoodContentHash(food, nations_);
-    return obj;
-  });
+  return foodsText_.Encode(foods_, [&lang, this](const models::FoodItem& food) { return foodObject(food, lang); });
+}
+
+json Bridge::foodObject(const models::FoodItem& food, const std::string& lang) const {
+  json obj = models::ToDict(food);
+  obj["display_name"] = models::LocalizedName(food, lang);
+  // What an editor opened on this food expects its file still to hold when it saves.
+  obj["file_hash"] = storage::FoodContentHash(food, nations_);
+  return obj;
 }
 
 Result<std::string> Bridge::foodsTextLocked(const std::string& lang) {

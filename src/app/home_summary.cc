@@ -11,10 +11,10 @@ using nlohmann::json;
 
 namespace {
 
-// The texts of the elements whose key is named in `wanted` (a JSON array of strings), in its order,
-// each once; other values in `wanted` are skipped.
-template <class T, class KeyFn>
-std::string pick(const EncodedList& encoded, const std::vector<T>& items, const json& wanted, KeyFn key) {
+// The elements whose key is named in `wanted` (a JSON array of strings) as `encode` gives them, in
+// its order, each once; other values in `wanted` are skipped. Fails on text that is not UTF-8.
+template <class T, class KeyFn, class EncodeFn>
+Result<std::string> pick(const std::vector<T>& items, const json& wanted, KeyFn key, EncodeFn encode) {
   std::unordered_map<std::string_view, std::size_t> at;
   if (wanted.is_array()) {
     for (std::size_t i = 0; i < items.size(); ++i) at.try_emplace(std::string_view(key(items[i])), i);
@@ -27,7 +27,11 @@ std::string pick(const EncodedList& encoded, const std::vector<T>& items, const 
       auto found = at.find(k.get_ref<const std::string&>());
       if (found == at.end() || !taken.try_emplace(found->first, true).second) continue;
       if (out.size() > 1) out += ',';
-      out += encoded.Element(found->second);
+      try {
+        out += encode(items[found->second]).dump(-1, ' ', false, json::error_handler_t::strict);
+      } catch (const json::exception& e) {
+        return Fail(Error(e.what()));
+      }
     }
   }
   return out + ']';
@@ -39,8 +43,14 @@ Result<Answer> Bridge::GetHome(const json& foodIds, const json& menuNames) {
   std::string lang = uiDisplayLang();
   std::lock_guard lock(mu_);
   if (!refreshLocked()) return json();  // null: as the lists would be
-  if (auto foods = encodeFoodsLocked(lang); !foods) return Fail(foods.error());
-  if (auto menus = encodeMenusLocked(); !menus) return Fail(menus.error());
+  // Only the recent items are encoded here: the lists' own encoding may still be under way.
+  auto foods = pick(
+      foods_, foodIds, [](const models::FoodItem& f) -> const std::string& { return f.Id; },
+      [&lang, this](const models::FoodItem& food) { return foodObject(food, lang); });
+  if (!foods) return Fail(foods.error());
+  auto menus = pick(menus_, menuNames, [](const models::Menu& m) -> const std::string& { return m.Name; },
+                    &Bridge::menuObject);
+  if (!menus) return Fail(menus.error());
   // Foods grouped by what the page's counts look at: their nations and the validated mark.
   std::map<std::pair<std::vector<std::string>, bool>, std::size_t> groups;
   for (const auto& food : foods_) ++groups[{food.NationCodes, food.Validated}];
@@ -54,11 +64,9 @@ Result<Answer> Bridge::GetHome(const json& foodIds, const json& menuNames) {
   out += "{\"food_groups\":" + list.dump(-1, ' ', false, json::error_handler_t::replace);
   out += ",\"menu_count\":" + std::to_string(menus_.size());
   out += ",\"foods\":";
-  out +=
-      pick(foodsText_, foods_, foodIds, [](const models::FoodItem& f) -> const std::string& { return f.Id; });
+  out += *foods;
   out += ",\"menus\":";
-  out +=
-      pick(menusText_, menus_, menuNames, [](const models::Menu& m) -> const std::string& { return m.Name; });
+  out += *menus;
   out += '}';
   return Answer::Encoded(std::move(out));
 }

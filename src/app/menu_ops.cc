@@ -22,11 +22,14 @@ Result<Answer> Bridge::GetMenus() {
 }
 
 Result<void> Bridge::encodeMenusLocked() {
-  return menusText_.Encode(menus_, [](models::Menu menu) {
-    json obj = models::ToDict(menu);
-    obj["totals"] = menuTotals(&menu);
-    return obj;
-  });
+  return menusText_.Encode(menus_, &Bridge::menuObject);
+}
+
+json Bridge::menuObject(const models::Menu& menu) {
+  models::Menu copy = menu;  // ToDict takes the menu to change
+  json obj = models::ToDict(copy);
+  obj["totals"] = menuTotals(&copy);
+  return obj;
 }
 
 Result<std::string> Bridge::menusTextLocked() {

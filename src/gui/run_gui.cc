@@ -106,7 +106,7 @@ Result<void> RunGUI(bool debug) {
   Cleanups cleanups;
   // A call still running after the road ends finds no window rather than a destroyed one.
   cleanups.Add([sharedBridge] { sharedBridge->SetWindow(nullptr); });
-  // The lists the page asks for first are encoded while the window and the web view start.
+  // The lists are read while the window and the web view start.
   warmUp = std::thread([sharedBridge] { sharedBridge->WarmUp(); });
   cleanups.Add([&warmUp] { warmUp.join(); });
   const std::function<void()> closeSplash = ShowStartupSplashPlaced(placement);
