@@ -75,18 +75,8 @@
   // Redraws the rows of the foods in `changed` (ids) when every row still shows the same food at
   // the same place; false (nothing done) otherwise.
   function redrawChangedRows(changed) {
-    const body = $('foodsTable').tBodies[0];
-    if (!(changed instanceof Set) || !drawnFoods || !rows || drawnFoods.length !== listedFoods.length) return false;
-    const stale = [];
-    for (let i = 0; i < listedFoods.length; i++) {
-      const food = listedFoods[i];
-      const was = drawnFoods[i];
-      if (food === was) continue;
-      if (food.id !== was.id || !changed.has(food.id)) return false;
-      stale.push(i);
-    }
-    rows.update(stale);
-    P.markSelectedRow(body, selectedIndex());
+    if (!rows || !rows.redrawChanged(drawnFoods, listedFoods, (food) => food.id, changed)) return false;
+    P.markSelectedRow($('foodsTable').tBodies[0], selectedIndex());
     drawnFoods = listedFoods;
     return true;
   }

@@ -70,16 +70,7 @@
   // After a refresh by changes (`changed`: the names of the menus added or changed), redraws only
   // the rows whose menu changed where it stands; false when the rows must be drawn anew.
   function redrawChangedMenuRows(changed) {
-    if (!(changed instanceof Set) || !drawnMenus || !menuRows || drawnMenus.length !== listedMenus.length) return false;
-    const stale = [];
-    for (let i = 0; i < listedMenus.length; i++) {
-      const menu = listedMenus[i];
-      const was = drawnMenus[i];
-      if (menu === was) continue;
-      if (menu.name !== was.name || !changed.has(menu.name)) return false;
-      stale.push(i);
-    }
-    menuRows.update(stale);
+    if (!menuRows || !menuRows.redrawChanged(drawnMenus, listedMenus, (menu) => menu.name, changed)) return false;
     P.markSelectedRow($('menusTable').tBodies[0], selectedMenuIndex());
     return true;
   }

@@ -471,12 +471,23 @@
         if (windowed) drawWindow(true);
         else tbody.innerHTML = Array.from({ length: n }, (_, i) => html(i)).join('');
       },
-      // Draws again the rows at `indices` that are drawn now (the rows changed, not their count).
-      update(indices) {
-        for (const i of indices) {
+      // After a refresh by changes (`changed`: the keys of the items added or changed), draws again
+      // only the rows whose item changed where it stands: `drawn` is the list the rows were drawn
+      // from, `listed` the list they show now, `key(item)` an item's key. False, having drawn
+      // nothing, when the rows must be drawn anew.
+      redrawChanged(drawn, listed, key, changed) {
+        if (!(changed instanceof Set) || !drawn || drawn.length !== listed.length || listed.length !== count) return false;
+        const stale = [];
+        for (let i = 0; i < listed.length; i++) {
+          if (listed[i] === drawn[i]) continue;
+          if (key(listed[i]) !== key(drawn[i]) || !changed.has(key(listed[i]))) return false;
+          stale.push(i);
+        }
+        for (const i of stale) {
           const row = rowAt(tbody, i);
           if (row) row.outerHTML = rowHtml(i);
         }
+        return true;
       },
       reveal(index) {
         if (!windowed) {
