@@ -159,13 +159,6 @@ class EncodedList {
     out.push_back(']');
   }
 
-  // The text of element `i` of the list the last Encode or Text was given; valid until the list
-  // changes.
-  std::string_view Element(std::size_t i) const {
-    if (changedSince_ || i >= pieces_.size()) return {};
-    return pieces_[i];
-  }
-
   // Whether the list the last Carry gave repeats a key (edits in place keep keys distinct).
   bool Repeats() const { return repeated_; }
 
