@@ -99,8 +99,9 @@ class FolderCache {
   // Where the kernel reports every change to the folder (see FolderWatcher), only the names it
   // reported since the last look, and the files marked statEveryLook, are stat'ed again; anywhere
   // else, and whenever those reports cannot be trusted, the whole folder is listed and stat'ed.
+  // `mark` (when given) receives the mark of what was visited, for VisitChangedSince.
   template <class Fn>
-  Result<void> Visit(const std::string& dir, const ParseFn& parse, Fn visit) {
+  Result<void> Visit(const std::string& dir, const ParseFn& parse, Fn visit, std::uint64_t* mark = nullptr) {
     std::lock_guard lock(mu_);
     auto [found, firstVisit] = folders_.try_emplace(dir);
     Folder& folder = found->second;
@@ -115,26 +116,25 @@ class FolderCache {
       if (firstVisit) ++changes_;  // a new folder
     }
     for (const auto& [file, slot] : folder.listing) visit(file, slot->value ? &*slot->value : nullptr);
+    if (mark) *mark = changes_;
     return {};
   }
 
   // Calls `visit` as Visit does, for the files the last Visit of `dir` listed, without looking at
   // the disk again (for a load right after a look). A folder never visited is visited now. `mark`
-  // (when given) receives the mark of what was visited, for VisitChangedSince.
+  // as for Visit.
   template <class Fn>
   Result<void> VisitSeen(const std::string& dir, const ParseFn& parse, Fn visit, std::uint64_t* mark = nullptr) {
-    for (;;) {
-      {
-        std::lock_guard lock(mu_);
-        if (auto found = folders_.find(dir); found != folders_.end()) {
-          for (const auto& [file, slot] : found->second.listing)
-            visit(file, slot->value ? &*slot->value : nullptr);
-          if (mark) *mark = changes_;
-          return {};
-        }
+    {
+      std::lock_guard lock(mu_);
+      if (auto found = folders_.find(dir); found != folders_.end()) {
+        for (const auto& [file, slot] : found->second.listing)
+          visit(file, slot->value ? &*slot->value : nullptr);
+        if (mark) *mark = changes_;
+        return {};
       }
-      if (auto visited = Visit(dir, parse, [](const ListedFile&, const T*) {}); !visited) return visited;
     }
+    return Visit(dir, parse, visit, mark);
   }
 
   // What changed in `dir` after the mark `since` (from VisitSeen or an earlier call), as the last

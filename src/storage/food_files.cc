@@ -184,13 +184,10 @@ Result<std::vector<FoodItem>> LoadFoodsFromDir(const std::string& dir, const nat
     }
   };
   const auto parse = parserWith(nations);
-  std::uint64_t mark = 0;
-  if (listing == Listing::kFresh) {
-    if (auto probed = foodCache().Visit(dir, parse, [](const ListedFile&, const FoodItem*) {}); !probed)
-      return Fail(probed.error());
-  }
-  // The files as that look found them, with the cache's mark of them for the follower.
-  if (auto visited = foodCache().VisitSeen(dir, parse, keep, &mark); !visited) return Fail(visited.error());
+  std::uint64_t mark = 0;  // the cache's mark of the files visited, for the follower
+  auto visited = listing == Listing::kLastSeen ? foodCache().VisitSeen(dir, parse, keep, &mark)
+                                               : foodCache().Visit(dir, parse, keep, &mark);
+  if (!visited) return Fail(visited.error());
   if (follower) {
     follower->dir_ = dir;
     follower->mark_ = mark;

@@ -256,11 +256,9 @@ Result<std::vector<Menu>> loadMenus(const std::string& dir, const FoodLookup& lo
     keyed.push_back({std::move(key), std::move(m), paths ? file.path : std::string()});
   };
   const auto parse = parserWith(nations);
-  if (listing == Listing::kFresh) {
-    if (auto probed = menuCache().Visit(dir, parse, [](const ListedFile&, const menuFileInfo*) {}); !probed)
-      return Fail(probed.error());
-  }
-  if (auto listed = menuCache().VisitSeen(dir, parse, keep, mark); !listed) return Fail(listed.error());
+  auto listed = listing == Listing::kLastSeen ? menuCache().VisitSeen(dir, parse, keep, mark)
+                                              : menuCache().Visit(dir, parse, keep, mark);
+  if (!listed) return Fail(listed.error());
   // Files are visited in order of file name: equal names keep that order.
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
   std::vector<Menu> menus;
