@@ -165,6 +165,8 @@ test('recent lists keep 40 distinct trimmed entries, newest first', () => {
   list = T.touchRecentList(list, 'f20');
   assert.equal(list[0], 'f20');
   assert.equal(list.filter((x) => x === 'f20').length, 1);
+  // Touching the first entry again changes nothing: the same list, so nothing is saved.
+  assert.equal(T.touchRecentList(list, ' f20 '), list);
   assert.deepEqual(T.parseStoredList('not json'), []);
   assert.deepEqual(T.parseStoredList('["x","x"," y"]'), ['x', 'y']);
 });

@@ -23,10 +23,10 @@
       '<svg class="app-icon" aria-hidden="true"><use href="#iconWarning"/></svg></span>';
   }
 
-  // Whether the foods table lists the food under the filter.
-  function listed(food) {
+  // What the foods table lists under the filter: a test of each food, or null when it lists all.
+  function listFilter() {
     const box = $('foodsCheckFilter');
-    return !box || !box.checked || N.needsCheck(food);
+    return box && box.checked ? N.needsCheck : null;
   }
 
   // The editor's warning for the values as typed: a warning for an unvalidated food, information
@@ -58,7 +58,7 @@
   }
 
   P.hooks.foodCheckMark = markHtml;
-  P.hooks.foodListedByCheck = listed;
+  P.hooks.foodsCheckFilter = listFilter;
 
-  window.CorvaneChecks = { wire, markHtml, listed, updateEditorWarning };
+  window.CorvaneChecks = { wire, markHtml, listFilter, updateEditorWarning };
 })();

@@ -89,7 +89,8 @@
       return updateFoodButtons();
     }
     const found = Find.listFoods();
-    listedFoods = found.foods.filter((f) => P.hook('foodListedByCheck', f) !== false);
+    const byCheck = P.hook('foodsCheckFilter');
+    listedFoods = byCheck ? found.foods.filter((f) => byCheck(f)) : found.foods;
     nameNotes = found.notes;
     if (!rows) rows = P.createRowWindow($('foodsTable').tBodies[0], $('foodsTableScroll'), 16);
     // Another search shows its results from the top.

@@ -235,7 +235,10 @@
       .join('');
   }
 
+  // Draws the home view when it is shown; showing it draws it again, so a hidden view is not
+  // redrawn (at 10,000 foods its counts walk the whole catalogue) after every edit elsewhere.
   function renderHomeDashboard() {
+    if (document.getElementById('homeView').hidden) return;
     const menus = homeRecentMenus();
     renderStats(menus);
     document.getElementById('homeMenusSubtitle').textContent = P.formatLongDate(P.todayIsoDate());

@@ -105,7 +105,7 @@
     if (foodOrder.key === key && foodOrder.foods !== state.foods && patchFoodOrder(choice)) foodOrder.foods = state.foods;
     if (foodOrder.foods !== state.foods || foodOrder.key !== key) {
       const entries = state.foods.map((food) => ({ food, shown: P.foodDisplayName(food), visible: P.foodVisibleForWorkingNations(food) }));
-      foodOrder = { key, foods: state.foods, entries: orderedFoods(entries, choice), entryOf: null };
+      foodOrder = { key, foods: state.foods, entries: orderedFoods(entries, choice), entryOf: null, visible: null };
       prepareForSearch(foodOrder.entries, () => foodOrder.entries);
     }
     return foodOrder.entries;
@@ -141,6 +141,7 @@
       foodOrder.entryOf.delete(was);
       foodOrder.entryOf.set(food, entry);
     }
+    foodOrder.visible = null;
     return true;
   }
 
@@ -166,7 +167,7 @@
   }
 
   // The foods of the foods view: { foods, notes (food -> the other-language name that matched),
-  // hidden (matching foods of other nations not listed) }.
+  // hidden (matching foods of other nations not listed) }. `foods` is not to be changed.
   function listFoods() {
     const field = $('foodsSearch');
     const query = Find.fold(field ? field.value.trim() : '', locale());
@@ -174,8 +175,9 @@
     const entries = sortedFoods();
     const notes = new Map();
     if (!query) {
-      const foods = entries.filter((e) => e.visible).map((e) => e.food);
-      return { foods, notes, hidden: 0, query };
+      // Kept with the order until it changes: the same array for every redraw without a search.
+      if (!foodOrder.visible) foodOrder.visible = entries.filter((e) => e.visible).map((e) => e.food);
+      return { foods: foodOrder.visible, notes, hidden: 0, query };
     }
     const hits = Find.search(entries, foodMatcher(query));
     const foods = [];

@@ -368,10 +368,11 @@
     return out;
   }
 
-  // The list with `value` moved to (or put at) its front; the same list when value is blank.
+  // The list with `value` moved to (or put at) its front; the same list when value is blank or
+  // already first, so the caller knows there is nothing to save.
   function touchRecentList(list, value) {
     const v = text(value).trim();
-    if (!v) return list;
+    if (!v || list[0] === v) return list;
     return normalizeRecentList([v].concat(list.filter((x) => x !== v)));
   }
 
