@@ -62,22 +62,21 @@ std::string Bridge::SaveFood(const json* object, const std::string& editedId) {
   std::lock_guard lock(mu_);
   if (auto loaded = refreshLocked(storage::Folders::kFoods); !loaded)
     return GenericError(loaded.error().message);
-  std::unordered_set<std::string> taken;
-  for (const auto& f : foods_) taken.insert(f.Id);
   // An edit keeps the identifier of the food being edited and may overwrite that food.
-  std::string edited = text::TrimSpace(editedId);
-  if (!edited.empty()) {
-    food.Id = edited;
-    taken.erase(edited);
+  const std::string edited = text::TrimSpace(editedId);
+  if (!edited.empty()) food.Id = edited;
+  const std::string candidate = text::TrimSpace(food.Id);
+  bool taken = false;
+  for (const auto& f : foods_) {
     // The page shows only the nations the catalogue knows; the codes it could not show stay.
-    for (const auto& f : foods_) {
-      if (f.Id == edited) food.OtherNationCodes = f.OtherNationCodes;
-    }
+    if (!edited.empty() && f.Id == edited) food.OtherNationCodes = f.OtherNationCodes;
+    else if (f.Id == candidate) taken = true;
   }
-  std::string candidate = text::TrimSpace(food.Id);
   // A new food, or one naming an identifier already taken, gets a free one instead of overwriting.
-  if (candidate.empty() || taken.contains(candidate)) {
-    food.Id = models::NextUniqueFoodID(candidate.empty() ? models::NewFoodID() : candidate, taken);
+  if (candidate.empty() || taken) {
+    std::unordered_set<std::string> ids;
+    for (const auto& f : foods_) ids.insert(f.Id);
+    food.Id = models::NextUniqueFoodID(candidate.empty() ? models::NewFoodID() : candidate, ids);
   }
   // The lists follow at the next call: every operation looks at the folders first.
   // An editor sends the identity of the file it opened; a new food sends none.

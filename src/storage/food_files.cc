@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "base/fileio.h"
@@ -41,21 +43,114 @@ FolderCache<FoodItem>::ParseFn parserWith(const nations::Catalog& nations) {
   return [&nations](const std::string& path) { return parseFoodFile(path, nations); };
 }
 
+// A food file as the index of ids knows it.
+struct IndexedFile {
+  std::string path;
+  std::string name;
+  std::int64_t mtimeNs = 0;
+  bool holdsId = false;  // false: the file cannot be read or holds no id
+};
+
+// Which files of a foods folder hold which id, kept in step with the parse cache's journal, so a save
+// or delete finds the files of its id without walking every file of a large catalogue. Follows one
+// folder at a time (the last one asked about); thread-safe.
+class FoodFileIndex {
+ public:
+  // Looks at `dir` and gives the files that hold `id` (trimmed) and every file that holds no id.
+  Result<std::vector<IndexedFile>> FilesOf(const std::string& dir, const std::string& id,
+                                           const nations::Catalog& nations) {
+    std::lock_guard lock(mu_);
+    if (auto followed = followLocked(dir, nations); !followed) return Fail(followed.error());
+    std::vector<IndexedFile> out;
+    auto add = [&](const std::string& path) {
+      const File& file = files_.at(path);
+      out.push_back({path, file.name, file.mtimeNs, !file.id.empty()});
+    };
+    if (auto held = pathsOfId_.find(id); held != pathsOfId_.end()) {
+      for (const auto& path : held->second) add(path);
+    }
+    for (const auto& path : noId_) add(path);
+    return out;
+  }
+
+ private:
+  struct File {
+    std::string id;  // "" when the file cannot be read or holds no id
+    std::string name;
+    std::int64_t mtimeNs = 0;
+  };
+
+  Result<void> followLocked(const std::string& dir, const nations::Catalog& nations) {
+    const auto parse = parserWith(nations);
+    auto put = [this](const ListedFile& file, const FoodItem* food) {
+      drop(file.path);
+      File entry{food ? text::TrimSpace(food->Id) : std::string(), file.name,
+                 file.stamp ? file.stamp->mtimeNs : 0};
+      if (entry.id.empty()) noId_.insert(file.path);
+      else pathsOfId_[entry.id].push_back(file.path);
+      files_.insert_or_assign(file.path, std::move(entry));
+    };
+    if (dir == dir_) {
+      std::uint64_t looked = 0;
+      if (auto visited = foodCache().Visit(dir, parse, [](const ListedFile&, const FoodItem*) {}, &looked); !visited)
+        return visited;
+      auto drop = [this](const std::string& path) { this->drop(path); };
+      if (auto next = foodCache().VisitChangedSince(dir, mark_, put, drop)) {
+        mark_ = *next;
+        return {};
+      }
+    }
+    // Another folder, or the journal forgot too much: index the folder whole.
+    dir_.clear();
+    files_.clear();
+    pathsOfId_.clear();
+    noId_.clear();
+    if (auto visited = foodCache().Visit(dir, parse, put, &mark_); !visited) return visited;
+    dir_ = dir;
+    return {};
+  }
+
+  void drop(const std::string& path) {
+    auto found = files_.find(path);
+    if (found == files_.end()) return;
+    if (found->second.id.empty()) {
+      noId_.erase(path);
+    } else if (auto held = pathsOfId_.find(found->second.id); held != pathsOfId_.end()) {
+      std::erase(held->second, path);
+      if (held->second.empty()) pathsOfId_.erase(held);
+    }
+    files_.erase(found);
+  }
+
+  std::mutex mu_;
+  std::string dir_;  // "" when indexing nothing
+  std::uint64_t mark_ = 0;
+  std::unordered_map<std::string, File> files_;
+  std::unordered_map<std::string, std::vector<std::string>> pathsOfId_;
+  std::set<std::string> noId_;
+};
+
+FoodFileIndex& foodFileIndex() {
+  static FoodFileIndex index;
+  return index;
+}
+
 // The path of the file LoadFoodsFromDir lists `id` from (the one modified last; the name breaks a
 // tie), or "" when no file holds the id.
 std::string currentFoodFile(const std::string& dir, const std::string& id, const nations::Catalog& nations) {
   std::string best;
   std::int64_t bestMtime = 0;
   std::string bestName;
-  (void)foodCache().Visit(dir, parserWith(nations), [&](const ListedFile& file, const FoodItem* food) {
-    if (!food || food->Id != id) return;
-    const std::int64_t mtime = file.stamp ? file.stamp->mtimeNs : 0;
-    if (best.empty() || mtime > bestMtime || (mtime == bestMtime && file.name > bestName)) {
+  auto files = foodFileIndex().FilesOf(dir, id, nations);
+  if (!files) return best;
+  for (const auto& file : *files) {
+    if (!file.holdsId) continue;
+    if (best.empty() || file.mtimeNs > bestMtime || (file.mtimeNs == bestMtime && file.name > bestName)) {
       best = file.path;
-      bestMtime = mtime;
+      bestMtime = file.mtimeNs;
       bestName = file.name;
     }
-  });
+  }
   return best;
 }
 
@@ -67,16 +162,11 @@ Result<void> removeFoodFiles(const std::string& dir, const std::string& id, cons
                              const nations::Catalog& nations, const FileRemover& remove) {
   const std::string suffix = "_" + id + ".xml";
   std::vector<std::string> doomed;
-  auto visited =
-      foodCache().Visit(dir, parserWith(nations), [&](const ListedFile& file, const FoodItem* food) {
-        if (!keep.empty() && file.name == keep) return;
-        const std::string held = food ? text::TrimSpace(food->Id) : std::string();
-        bool match =
-            !held.empty() ? held == id : file.name.ends_with(suffix) || FoodIDFromFileName(file.name) == id;
-        if (match) doomed.push_back(file.path);
-      });
-  if (!visited) {
-    return visited;
+  auto files = foodFileIndex().FilesOf(dir, id, nations);
+  if (!files) return Fail(files.error());
+  for (const auto& file : *files) {
+    if (!keep.empty() && file.name == keep) continue;
+    if (file.holdsId || file.name.ends_with(suffix) || FoodIDFromFileName(file.name) == id) doomed.push_back(file.path);
   }
   std::optional<Error> failed;
   for (const auto& path : doomed) {

@@ -200,22 +200,33 @@ TEST(FoodFilesTest, SaveReplacesOlderFilesOfTheId) {
             std::filesystem::perms(0644));
 }
 
-// A file is another food's when it holds another id, whatever its name says.
+// A file is another food's when it holds another id, whatever its name says. Saves and deletes know
+// the files of each id from what earlier calls saw of the folder: the second round makes its files by
+// hand after a call has seen the folder, two of them first holding other ids.
 TEST(FoodFilesTest, SaveAndDeleteRemoveOnlyFilesOfTheId) {
-  TempDir d;
-  d.Write("Apple_17.xml", FoodFileContent(Apple("99", "Apple"), kNations));  // named like 17, holds 99
-  d.Write("Old_17.xml", FoodFileContent(Apple("17", "Old"), kNations));
-  d.Write("Moved.xml", FoodFileContent(Apple("17", "Moved"), kNations));  // holds 17 under any name
-  d.Write("broken_17.xml", "<Food><Id>17</Id>");                          // unreadable: goes by its name
-  d.Write("noid_17.xml", "<Food><Name.EN>x</Name.EN></Food>");            // holds no id: goes by its name
-  d.Write("broken_170.xml", "<Food>");
+  for (bool seenBefore : {false, true}) {
+    SCOPED_TRACE(seenBefore ? "files made after a look" : "files there before");
+    TempDir d;
+    if (seenBefore) {
+      d.Write("Apple_17.xml", FoodFileContent(Apple("17", "Apple"), kNations));
+      d.Write("Moved.xml", FoodFileContent(Apple("5", "Moved away"), kNations));
+      ASSERT_TRUE(DeleteFoodFileInDir(d.path(), "404", kNations));
+    }
+    d.Write("Apple_17.xml", FoodFileContent(Apple("99", "Apple pie"), kNations));  // named like 17, holds 99
+    d.Write("Old_17.xml", FoodFileContent(Apple("17", "Old"), kNations));
+    d.Write("Moved.xml", FoodFileContent(Apple("17", "Moved"), kNations));  // holds 17 under any name
+    d.Write("broken_17.xml", "<Food><Id>17</Id>");                          // unreadable: goes by its name
+    d.Write("noid_17.xml", "<Food><Name.EN>x</Name.EN></Food>");            // holds no id: goes by its name
+    d.Write("broken_170.xml", "<Food>");
 
-  ASSERT_TRUE(SaveFoodItemToDir(d.path(), Apple("17", "Green apple"), "en", kNations));
-  EXPECT_EQ(d.List(), "Apple_17.xml Green_apple_17.xml broken_170.xml");
-  ASSERT_TRUE(DeleteFoodFileInDir(d.path(), "17", kNations));
-  EXPECT_EQ(d.List(), "Apple_17.xml broken_170.xml");
-  ASSERT_TRUE(DeleteFoodFileInDir(d.path(), "99", kNations));
-  EXPECT_EQ(d.List(), "broken_170.xml");
+    ASSERT_TRUE(SaveFoodItemToDir(d.path(), Apple("17", "Green apple"), "en", kNations));
+    EXPECT_EQ(d.List(), "Apple_17.xml Green_apple_17.xml broken_170.xml");
+    ASSERT_TRUE(DeleteFoodFileInDir(d.path(), "17", kNations));
+    EXPECT_EQ(d.List(), "Apple_17.xml broken_170.xml");
+    d.Write("Pie_99.xml", FoodFileContent(Apple("99", "Pie"), kNations));
+    ASSERT_TRUE(DeleteFoodFileInDir(d.path(), "99", kNations));
+    EXPECT_EQ(d.List(), "broken_170.xml");
+  }
 }
 
 TEST(FoodFilesTest, DeleteReportsAFileThatCouldNotBeRemoved) {
