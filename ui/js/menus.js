@@ -695,8 +695,9 @@
     // The naming rule may have given another name (a free one, or the default for a blank name).
     if (name !== typed) P.toast(P.tFormat('toast.menuSavedAs', { name }, 'Menu saved as “{name}”'), 'success');
     else P.toast(P.t('toast.menuSaved', 'Menu saved'), 'success');
-    // The save already brought the lists up to date: the table shows the saved menu selected.
-    renderMenusTable();
+    // The save's refresh already drew the rows that changed: the table only marks the saved menu
+    // as selected (the whole row window is drawn again only when the rows no longer match).
+    renderMenusTable({ changed: new Set() });
     P.hook('renderHomeDashboard');
   }
 
