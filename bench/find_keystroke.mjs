@@ -3,8 +3,8 @@
 // a display:
 //   xvfb-run -a node bench/find_keystroke.mjs [foods] [menus]      (default: 10000 1000)
 // CORVANE_DIST_DIR=/other/dist times another build. Measured in the page with performance.now()
-// around the search alone (match, rank, order) and around the whole update a keystroke causes (the
-// input event, drawing the rows in view and their layout); the figures are the median and the 95th
+// around the search alone (match, rank, order) where the keystroke runs it, and around the whole
+// update a keystroke causes (the input event, the search, drawing the rows in view and their layout); the figures are the median and the 95th
 // percentile over the keystrokes of a few typed words, in ms. The same for the menu editor's food
 // filter in a new menu.
 import { makeDataFolder } from './data_folder.mjs';
@@ -21,29 +21,40 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 }
 
-// Types the words into a search field and answers the times per keystroke: `logic` runs the search
-// alone (match, rank, order), `keys` the whole update as the user waits for it (the input event, the
-// rows drawn, their layout).
+// Types the words into a search field and answers the times per keystroke: `logic` the search alone
+// (match, rank, order) as the keystroke runs it, `keys` the whole update as the user waits for it
+// (the input event, the search, the rows drawn, their layout).
 const TYPE_WORDS = `
   const [fieldId, words] = arguments;
   const field = document.getElementById(fieldId);
   const find = window.CorvaneListFind;
-  const logicFn = fieldId === 'foodsSearch' ? () => find.listFoods() : (value) => find.listEditorFoods(value);
+  // The search is timed where the keystroke runs it, as it runs there (after the keystrokes before).
+  const name = fieldId === 'foodsSearch' ? 'listFoods' : 'listEditorFoods';
+  const searchFn = find[name];
   const keys = [];
   const logic = [];
+  find[name] = (...args) => {
+    const s0 = performance.now();
+    try {
+      return searchFn(...args);
+    } finally {
+      logic.push(performance.now() - s0);
+    }
+  };
   const type = (value) => {
     field.value = value;
-    const s0 = performance.now();
-    logicFn(value);
-    logic.push(performance.now() - s0);
     const t0 = performance.now();
     field.dispatchEvent(new Event('input'));
     void document.body.offsetHeight;
     keys.push(performance.now() - t0);
   };
-  for (const word of words) {
-    for (let i = 1; i <= word.length; i++) type(word.slice(0, i));
-    for (let i = word.length - 1; i >= 0; i--) type(word.slice(0, i));
+  try {
+    for (const word of words) {
+      for (let i = 1; i <= word.length; i++) type(word.slice(0, i));
+      for (let i = word.length - 1; i >= 0; i--) type(word.slice(0, i));
+    }
+  } finally {
+    find[name] = searchFn;
   }
   return JSON.stringify({ keys, logic });`;
 

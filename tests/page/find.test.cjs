@@ -62,6 +62,22 @@ test("the menu editor's filter leaves brands out", () => {
   assert.equal(Find.matchFood(pesto, 'Pesto', q, { ...OPTIONS, brand: false }), null);
 });
 
+test('a remembered search answers as a whole search while typing, erasing and typing anew', () => {
+  const remembered = Find.rememberedSearch();
+  const matcherFor = (q) => (f) => Find.matchFood(f, f.name_en, q, OPTIONS);
+  const ids = (hits) => hits.map((h) => [h.item.id, h.match.rank]);
+  // Typed on, erased letter by letter, then other words, some starting alike; "pasta" finds foods
+  // its start "pa" ranks otherwise.
+  const typed = ['p', 'pa', 'pas', 'past', 'pasta', 'pasta ', 'pasta i', 'pasta', 'past', 'pe', 'pes', 'pe', 'a', 'an', 'ant', 'schmand', 'x', 'xy'];
+  for (const query of typed) {
+    const q = Find.fold(query, 'en');
+    assert.deepEqual(ids(remembered(FOODS, q, 'en', matcherFor)), ids(Find.search(FOODS, matcherFor(q))), query);
+  }
+  // Other items (a reloaded catalogue) are searched afresh, not from what the old ones matched.
+  const more = FOODS.concat([{ id: 'pastry', name_en: 'Pastry', brand: '' }]);
+  assert.deepEqual(ids(remembered(more, 'past', 'en', matcherFor)), ids(Find.search(more, matcherFor('past'))));
+});
+
 test('an empty search matches everything in the given order', () => {
   assert.deepEqual(Find.search(FOODS, (f) => Find.matchFood(f, f.name_en, '', OPTIONS)).map((h) => h.item.id), FOODS.map((f) => f.id));
 });

@@ -173,7 +173,44 @@
     return [].concat(...buckets);
   }
 
-  const api = { fold, matchPosition, matchFood, matchMenu, search };
+  // A search that remembers its last results over one list of items, for a search box typed into:
+  // a longer query searches only what a query it starts with found (whatever matches a text also
+  // matches the text's start), and a query searched again answers at once. Call it as
+  // (items, query, context, matcherFor), where `matcherFor(query)` gives the match function and
+  // `context` names what else the matches depend on (the locale); other items or another context
+  // start afresh. Answers what search(items, matcherFor(query)) would, the same array for a query
+  // remembered (not to be changed).
+  const REMEMBERED_SEARCHES = 16;
+
+  function rememberedSearch() {
+    let memo = { items: null, context: '', results: new Map() };
+    return (items, query, context, matcherFor) => {
+      if (memo.items !== items || memo.context !== context) memo = { items, context, results: new Map() };
+      const known = memo.results.get(query);
+      if (known) return known.hits;
+      let from = items;
+      let longest = -1;
+      for (const [earlier, result] of memo.results) {
+        if (earlier.length > longest && query.startsWith(earlier)) {
+          from = result.matched;
+          longest = earlier.length;
+        }
+      }
+      // `from` keeps the items' order, so the hits keep it within each rank as a whole search does.
+      const match = matcherFor(query);
+      const matched = [];
+      const hits = search(from, (item) => {
+        const m = match(item);
+        if (m) matched.push(item);
+        return m;
+      });
+      if (memo.results.size >= REMEMBERED_SEARCHES) memo.results.delete(memo.results.keys().next().value);
+      memo.results.set(query, { hits, matched });
+      return hits;
+    };
+  }
+
+  const api = { fold, matchPosition, matchFood, matchMenu, search, rememberedSearch };
   root.CorvaneFind = api;
   if (typeof module === 'object' && module.exports) module.exports = api;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -141,6 +141,9 @@
       foodOrder.entryOf.delete(was);
       foodOrder.entryOf.set(food, entry);
     }
+    // A new array, so that what was remembered of the old foods (the visible list, earlier
+    // searches) is made again.
+    foodOrder.entries = foodOrder.entries.slice();
     foodOrder.visible = null;
     return true;
   }
@@ -161,6 +164,11 @@
     setTimeout(step, 0);
   }
 
+  // Each list remembers its last searches (see Find.rememberedSearch): a longer query searches only
+  // what the shorter one found.
+  const searchFoodsView = Find.rememberedSearch();
+  const searchEditorFoods = Find.rememberedSearch();
+
   function foodMatcher(query, withBrand) {
     const options = { nameCodes: T.NAME_CODES, locale: locale(), brand: withBrand !== false };
     return (e) => Find.matchFood(e.food, e.shown, query, options);
@@ -179,7 +187,7 @@
       if (!foodOrder.visible) foodOrder.visible = entries.filter((e) => e.visible).map((e) => e.food);
       return { foods: foodOrder.visible, notes, hidden: 0, query };
     }
-    const hits = Find.search(entries, foodMatcher(query));
+    const hits = searchFoodsView(entries, query, locale(), foodMatcher);
     const foods = [];
     let hidden = 0;
     for (const hit of hits) {
@@ -266,7 +274,7 @@
       prepareForSearch(editorOrder.entries, () => editorOrder.entries);
     }
     // The editor's filter searches names only, not brands.
-    const hits = query ? Find.search(editorOrder.entries, foodMatcher(query, false)) : editorOrder.entries.map((e) => ({ item: e, match: null }));
+    const hits = query ? searchEditorFoods(editorOrder.entries, query, locale(), (q) => foodMatcher(q, false)) : editorOrder.entries.map((e) => ({ item: e, match: null }));
     const foods = [];
     const notes = new Map();
     let hidden = 0;
