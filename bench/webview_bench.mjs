@@ -302,7 +302,11 @@ async function measureMemory(rounds) {
     for (let round = 1; round <= rounds; round++) {
       const result = await session.driver.executeAsyncScript(ROUND_SCRIPT);
       if (result !== 'ok') throw new Error(result);
-      if (marks.has(round)) console.log(`  after round ${String(round).padStart(4)}   RSS ${f(rssMiB(pid)).padStart(7)}   peak ${f(peakRssMiB(pid)).padStart(7)}`);
+      if (!marks.has(round)) continue;
+      const busy = rssMiB(pid);
+      // As a user leaves it: a second with nothing to do (freed memory goes back then).
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      console.log(`  after round ${String(round).padStart(4)}   RSS ${f(busy).padStart(7)}   a second later ${f(rssMiB(pid)).padStart(7)}   peak ${f(peakRssMiB(pid)).padStart(7)}`);
     }
   } finally {
     await session.end();

@@ -12,6 +12,7 @@
 #include "apppaths/nations_file.h"
 #include "apppaths/paths.h"
 #include "base/log.h"
+#include "base/memory_trim.h"
 #include "base/text.h"
 
 namespace corvane::app {
@@ -59,6 +60,7 @@ Result<void> Bridge::refreshLocked(storage::Folders folders) {
       if (!foods) return Fail(foods.error());
       foodsText_.Carry(foods_, *foods, [](const models::FoodItem& f) -> const std::string& { return f.Id; });
       foods_ = std::move(*foods);
+      RequestMemoryTrim();  // a whole load freed the list before it and its own temporaries
     }
     foodsVersion_ = version->foods;
   }
@@ -88,6 +90,7 @@ Result<void> Bridge::refreshLocked(storage::Folders folders) {
     // stays valid until the menu itself changes.
     menusText_.Carry(menus_, *menus, [](const models::Menu& m) -> const std::string& { return m.Name; });
     menus_ = std::move(*menus);
+    RequestMemoryTrim();
   }
   menusFolderVersion_ = version->menus;
   menusVersion_ = *version;

@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 #include <httplib.h>
 
+#include "base/memory_trim.h"
 #include "uiserver/answer_box.h"
 #include "uiserver/static_files.h"
 
@@ -44,6 +45,8 @@ constexpr int kIdleLimitMs = 5000;
 constexpr size_t kWorkers = 48;
 // Pending connections the listener keeps before refusing (the library's default is 5).
 constexpr int kListenBacklog = SOMAXCONN;
+// An answer at least this large asks for the heap to be trimmed once it is sent.
+constexpr size_t kTrimAfterBytes = 1 << 20;
 // Where the page may load anything from: its own origin only. Style attributes are allowed (the
 // page sets some in generated rows), and data: images (Bootstrap's style sheet draws its icons so).
 // The web view's own bridge script is a user script, which the policy does not govern.
@@ -259,6 +262,8 @@ void handle(const embed::Bundle& tree, const httplib::Request& req, httplib::Res
       return;
     }
     res.status = 200;
+    // A large answer (a whole list) leaves the heap with as much freed once it is sent.
+    if (body->size() >= kTrimAfterBytes) RequestMemoryTrim();
     res.set_content(std::move(*body), "application/json; charset=utf-8");
     return;
   }
