@@ -297,6 +297,14 @@ async function measureMemory(rounds) {
     await waitForReady(session.driver, 120000);
     await session.driver.manage().setTimeouts({ script: 600000 });
     const pid = programPid(dir);
+    // Small answers travel through the web view itself: 2,000 of them (the string table, about
+    // 20 KB each) should leave the resident memory where it was.
+    const beforeCalls = rssMiB(pid);
+    await session.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      (async () => { for (let i = 0; i < 2000; i++) await window.pywebview.api.get_ui_strings('en', ''); })().then(done, done);`);
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    console.log(`resident memory around 2000 calls answered through the web view: ${f(beforeCalls)} -> ${f(rssMiB(pid))} MiB`);
     const marks = new Set([1, 2, 5, 10, 25, 50, 75, 100, rounds]);
     console.log(`resident memory over ${rounds} rounds of every operation, 10000 foods, 1000 menus (MiB)`);
     for (let round = 1; round <= rounds; round++) {

@@ -257,9 +257,13 @@ gboolean runReturn(gpointer data) {
   g_variant_builder_add(&args, "{sv}", "seq", g_variant_new_string(work->seq.c_str()));
   g_variant_builder_add(&args, "{sv}", "status", g_variant_new_int32(work->status));
   g_variant_builder_add(&args, "{sv}", "result", g_variant_new_string(work->result.c_str()));
+  // Held by us across the call and let go after: WebKit takes its own reference to the arguments,
+  // and a floating one handed over as it is would never be freed (each answer's text would stay).
+  GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
   webkit_web_view_call_async_javascript_function(
-      w->view, "if (window.__corvaneNative) window.__corvaneNative.settle(seq, status, result);", -1,
-      g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+      w->view, "if (window.__corvaneNative) window.__corvaneNative.settle(seq, status, result);", -1, arguments,
+      nullptr, nullptr, nullptr, nullptr, nullptr);
+  g_variant_unref(arguments);
   return G_SOURCE_REMOVE;
 }
 
