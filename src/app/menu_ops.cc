@@ -58,11 +58,10 @@ std::string Bridge::SaveMenu(const json* object, const std::string& editedName, 
   std::lock_guard lock(mu_);
   if (auto loaded = refreshLocked(); !loaded) return GenericError(loaded.error().message);
   // Lines whose food the page did not send get the catalogue's food; foods sent stay as sent.
-  std::unordered_map<std::string_view, const models::FoodItem*> catalog;
-  for (const auto& food : foods_) catalog.insert_or_assign(food.Id, &food);
+  const storage::FoodLookup catalog = catalogueLookupLocked();
   for (const auto& id : models::ReferencedFoodIDs(menu)) {
     if (models::FindFood(menu, id)) continue;
-    if (auto it = catalog.find(id); it != catalog.end()) models::UpsertFood(menu, *it->second);
+    if (const models::FoodItem* food = catalog(id)) models::UpsertFood(menu, *food);
   }
   models::PruneFoods(menu);
 
@@ -77,8 +76,9 @@ std::string Bridge::SaveMenu(const json* object, const std::string& editedName, 
   } else {
     // A menu saved under its own name, or renamed, never takes the name of another menu (the same
     // name in another letter case or Unicode form included): the page asks first and deletes it.
+    const std::string key = models::NameKey(menu.Name);
     for (const auto& other : menus_) {
-      if (other.Name != edited && models::SameName(other.Name, menu.Name))
+      if (other.Name != edited && models::NameKey(other.Name) == key)
         return APIError(errkey::kMenuNameTaken, {{"name", other.Name}});
     }
   }

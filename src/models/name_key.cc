@@ -3,6 +3,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/text.h"
@@ -16,7 +17,14 @@ using GlibText = std::unique_ptr<gchar, decltype(&g_free)>;
 }  // namespace
 
 std::string NameKey(std::string_view name) {
-  const std::string valid = text::ValidUTF8(text::TrimSpace(name));
+  std::string valid = text::ValidUTF8(text::TrimSpace(name));
+  // Plain ASCII (most names) folds to its lower case and is its own normal form: no tables needed.
+  if (std::all_of(valid.begin(), valid.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    for (char& c : valid) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return valid;
+  }
   // Decomposed first, so a precomposed letter and its decomposed form fold alike; composed last, so
   // the key does not depend on the order the folding left marks in.
   GlibText decomposed(g_utf8_normalize(valid.data(), static_cast<gssize>(valid.size()), G_NORMALIZE_NFD),

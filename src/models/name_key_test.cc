@@ -13,6 +13,7 @@ TEST(NameKeyTest, SameNameIgnoresCaseNormalisationAndEdges) {
     bool same;
   } cases[] = {
       {"Vegan day", "VEGAN DAY", true},
+      {"Menu #2 (A)", "menu #2 (a)", true},
       {"Vegan day", " vegan day ", true},
       {"Caf\u00e9", "Cafe\u0301", true},  // NFC and NFD
       {"CAF\u00c9", "cafe\u0301", true},  // and letter case together
