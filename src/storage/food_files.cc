@@ -91,8 +91,8 @@ class FoodFileIndex {
       files_.insert_or_assign(file.path, std::move(entry));
     };
     if (dir == dir_) {
-      std::uint64_t looked = 0;
-      if (auto visited = foodCache().Visit(dir, parse, [](const ListedFile&, const FoodItem*) {}, &looked); !visited)
+      // A look at the disk first, so the journal holds what changed until now.
+      if (auto visited = foodCache().Visit(dir, parse, [](const ListedFile&, const FoodItem*) {}); !visited)
         return visited;
       auto drop = [this](const std::string& path) { this->drop(path); };
       if (auto next = foodCache().VisitChangedSince(dir, mark_, put, drop)) {
