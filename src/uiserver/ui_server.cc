@@ -3,7 +3,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -163,10 +162,6 @@ class UIHttpServer final : public httplib::Server {
   bool process_and_close_socket(socket_t sock) override {
     bool ok = track(sock);
     if (ok) {
-      // An answer goes out as its head and then its body: without this, the body waits for the
-      // client's delayed acknowledgement of the head (tens of milliseconds per request).
-      const int on = 1;
-      ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
       LimitedStream stream(sock, static_cast<int>(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
       for (size_t left = keep_alive_max_count_; left > 0; --left) {
         // Wait for the next request; an idle connection ends after the idle limit. The request's
@@ -292,6 +287,10 @@ Result<RunningServer> StartUIServer(const embed::Bundle& tree, ServerLog log) {
   run->log = std::move(log);
   UIHttpServer& server = run->server;
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  // An answer goes out as its head and then its body: without this, the body waits for the client's
+  // delayed acknowledgement of the head (tens of milliseconds per request). Set on the listener,
+  // every accepted connection inherits it.
+  server.set_tcp_nodelay(true);
   server.set_pre_routing_handler([run = run.get()](const httplib::Request& req, httplib::Response& res) {
     return screen(*run, req, res);
   });
