@@ -5,6 +5,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/setup.sh"
 
+# The sanitizer and fuzz folders compile through ccache too where it is installed (see scripts/setup.sh).
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
 status=0
 echo "== C++ tests"
 ctest --test-dir "$root/build" --output-on-failure -j2 || status=1
@@ -18,7 +24,7 @@ xvfb-run -a "$root/tests/e2e/run.sh" || status=1
 # The bridge's concurrency stress test and the page calls' worker pool again under ThreadSanitizer, in
 # a build folder of its own (only the core and those tests are built there).
 echo "== ThreadSanitizer: bridge stress test, call pool"
-if cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TSAN=ON \
+if cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TSAN=ON "${launcher[@]}" \
       -DCORVANE_DESKTOP=OFF -DCORVANE_BENCHMARKS=OFF >/dev/null &&
     cmake --build "$root/build-tsan" -j2 --target bridge_stress_test call_pool_test; then
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$root/build-tsan/src/app/bridge_stress_test" || status=1
@@ -31,7 +37,7 @@ fi
 # build folder of their own (the desktop parts and the benchmarks are left out there, and its program
 # goes to an application folder of its own, never over dist/).
 echo "== AddressSanitizer + UBSan: unit tests"
-if cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_ASAN=ON \
+if cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_ASAN=ON "${launcher[@]}" \
       -DCORVANE_DESKTOP=OFF -DCORVANE_BENCHMARKS=OFF -DCORVANE_DIST_DIR="$root/build-asan/dist" >/dev/null &&
     cmake --build "$root/build-asan" -j2; then
   ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
@@ -42,7 +48,7 @@ fi
 
 # Each fuzz target for a short while (clang, ASan and UBSan, in build-fuzz/); README tells the long run.
 echo "== Fuzzing (smoke)"
-if cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON \
+if cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_FUZZ=ON "${launcher[@]}" \
       -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
       -DCORVANE_DESKTOP=OFF -DCORVANE_BENCHMARKS=OFF -DCORVANE_DIST_DIR="$root/build-fuzz/dist" >/dev/null &&
     cmake --build "$root/build-fuzz" -j2 --target corvane_fuzzers; then
