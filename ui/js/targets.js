@@ -42,7 +42,7 @@
 
   // --- Energy split -------------------------------------------------------------------------------
 
-  // The split with its caption: three labelled percentages and a thin stacked bar; a short note
+  // The split with its caption: four labelled whole percentages (protein, carbohydrate, fat, fibre) adding up to 100 and a thin stacked bar; a short note
   // when there is no energy (never 0/0 %).
   function splitHtml(totals, captionId, captionFallback, scope) {
     const caption = P.t(captionId, captionFallback);
