@@ -108,13 +108,13 @@ test('targets set in the settings dialog: a bad value refused, then the panel, t
     // Each target read in its direction: protein above its minimum and fat under its maximum are no
     // fault; energy far under its range, fibre under its minimum are marked.
     const rows = await panelRows(driver);
-    assert.deepEqual(rows.proteins, { actual: '43 g', target: '≥ 30 g', status: fill(s['targets.reached'], { value: '13 g' }), flagged: false });
+    assert.deepEqual(rows.proteins, { actual: '43.0 g', target: '≥ 30 g', status: fill(s['targets.reached'], { value: '13.0 g' }), flagged: false });
     assert.deepEqual(rows.fats, { actual: '25%', target: '≤ 30%', status: fill(s['targets.remaining'], { value: '5%' }), flagged: false });
-    assert.deepEqual(rows.sugars, { actual: '90 g', target: '≤ 90 g', status: fill(s['targets.remaining'], { value: '0 g' }), flagged: false });
+    assert.deepEqual(rows.sugars, { actual: '90.0 g', target: '≤ 90 g', status: fill(s['targets.remaining'], { value: '0.0 g' }), flagged: false });
     assert.deepEqual(rows.kcal, { actual: '753 kcal', target: '≈ 1,800 kcal',
       status: `${fill(s['targets.remaining'], { value: '1,047 kcal' })} ${s['targets.flag.belowRange']}`, flagged: true });
     assert.equal(rows.fibers.flagged, true);
-    assert.equal(rows.fibers.status, `${fill(s['targets.remaining'], { value: '17 g' })} ${s['targets.flag.under']}`);
+    assert.equal(rows.fibers.status, `${fill(s['targets.remaining'], { value: '17.0 g' })} ${s['targets.flag.under']}`);
     const bold = await driver.executeScript(
       "return getComputedStyle(document.querySelector('#dailyTargetsPanel tr[data-target=\"proteins\"] .target-status-text')).fontWeight");
     assert.equal(Number(bold), 400);

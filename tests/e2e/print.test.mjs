@@ -18,8 +18,9 @@ async function waitPrinted(driver, pdf) {
   );
 }
 
-// The text in reading order, each run of white space as one blank (narrow columns wrap names).
-const pdfText = (pdf) => execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+// The text in reading order, each run of white space as one blank (narrow columns wrap names), and
+// ligatures as their letters ("ﬁ" of "fibre").
+const pdfText = (pdf) => execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).normalize('NFKC').replace(/\s+/g, ' ');
 const pdfPages = (pdf) => Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }))[1]);
 
 // The share of near-white pixels of the first page, in grey at a low resolution.
@@ -93,7 +94,9 @@ test('a day and a week print to PDF: names, foods, totals and split on white pap
     assert.ok(day.includes(s['print.dayAgainstTargets']) && day.includes('≈ 2,000 kcal') && day.includes(s['targets.flag.belowRange']), day);
     // Nothing of the screen comes along: no navigation, no buttons.
     assert.ok(!day.includes(s['menus.export']) && !day.includes(s['print.button']), day);
-    assert.ok(whiteShare(pdf) > 0.9, 'the paper is not white in a dark look');
+    // Near-white at 20 dpi: a dark page would be near 0; the day's tables and targets take their ink.
+    const white = whiteShare(pdf);
+    assert.ok(white > 0.8, `the paper is not white in a dark look (${white})`);
 
     // The editor prints what it shows, unsaved name included.
     fs.rmSync(pdf);

@@ -132,7 +132,7 @@
       rows.map((row) => {
         const flag = TG.flagText(row);
         return '<tr data-target="' + esc(row.key) + '"' + (flag ? ' class="is-flagged"' : '') + '><th scope="row">' +
-          esc(P.t('nutrition.' + row.key, row.key)) + '</th><td class="num">' + esc(TG.amount(row.actual, row.unit)) + '</td>' +
+          esc(P.t('nutrition.' + row.key, row.key)) + '</th><td class="num">' + esc(TG.amount(row.actual, row.unit, true)) + '</td>' +
           '<td class="num">' + esc(TG.targetText(row)) + '</td><td>' + esc(TG.statusText(row)) +
           (flag ? ' <strong class="print-flag">⚠\u00a0' + esc(flag) + '</strong>' : '') + '</td></tr>';
       }).join('') + '</tbody></table></section>';

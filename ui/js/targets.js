@@ -33,17 +33,19 @@
     return P.displayLocale();
   }
 
-  // A value of a target row in its unit, in the interface language's number form.
-  function amount(value, unit) {
+  // A value of a target row in its unit, in the interface language's number form. `even`: a day's
+  // value or what is left, with the decimals of its kind (grams one, kcal and shares none), so a
+  // column reads evenly; without it a target shows as it was typed.
+  function amount(value, unit, even) {
     if (unit === 'pct') return N.formatShare(value / 100, locale());
     if (unit === 'kcal') return N.formatNumber(value, locale(), 0) + ' kcal';
-    return N.formatNumber(value, locale(), 1) + ' g';
+    return (even ? window.CorvaneNumbers.formatStep(value, 1, locale()) : N.formatNumber(value, locale(), 1)) + ' g';
   }
 
   // --- Energy split -------------------------------------------------------------------------------
 
-  // The split with its caption: four labelled whole percentages (protein, carbohydrate, fat, fibre) adding up to 100 and a thin stacked bar; a short note
-  // when there is no energy (never 0/0 %).
+  // The split with its caption: four labelled whole percentages (protein, carbohydrate, fat, fibre)
+  // that add up to 100 and a thin stacked bar; a short note when there is no energy (never 0/0 %).
   function splitHtml(totals, captionId, captionFallback, scope) {
     const caption = P.t(captionId, captionFallback);
     const split = N.energySplit(totals);
@@ -73,7 +75,7 @@
   // The status of a target row in words: what is left, what is over, or (a minimum met) how much
   // more the day holds. Only a missed direction is marked, so these words alone are no warning.
   function statusText(row) {
-    const value = amount(Math.abs(row.remaining), row.unit);
+    const value = amount(Math.abs(row.remaining), row.unit, true);
     if (row.reached) return P.tFormat('targets.reached', { value }, 'reached, {value} more');
     return row.remaining >= 0 ? P.tFormat('targets.remaining', { value }, '{value} left') : P.tFormat('targets.over', { value }, '{value} over');
   }
@@ -119,7 +121,7 @@
       const fill = Math.max(0, Math.min(row.fill, 1)) * 100;
       html += '<tr data-target="' + esc(row.key) + '" class="target-row' + (row.flag ? ' is-flagged' : '') + '">' +
         '<th scope="row">' + esc(label(row.key)) + '</th>' +
-        '<td class="num target-actual">' + esc(amount(row.actual, row.unit)) + '</td>' +
+        '<td class="num target-actual">' + esc(amount(row.actual, row.unit, true)) + '</td>' +
         '<td class="num target-goal">' + esc(targetText(row)) + '</td>' +
         '<td class="target-status">' + statusHtml(row) + '</td>' +
         '<td class="target-bar-col"><span class="target-bar" aria-hidden="true"><span style="width:' + fill.toFixed(1) + '%"></span></span></td></tr>';
