@@ -65,6 +65,10 @@ test('targets set in the settings dialog: a bad value refused, then the panel, t
     await driver.findElement(By.id('btnSettings')).click();
     await waitModal(driver, 'settingsModal');
     assert.equal(await driver.findElement(By.id('target_kcal')).getAttribute('value'), '2000');
+    // Each target names its direction beside its label.
+    const kinds = await driver.executeScript(
+      "return ['kcal', 'proteins', 'fats'].map((k) => document.querySelector('label[for=\"target_' + k + '\"] .targets-kind').textContent)");
+    assert.deepEqual(kinds, [s['targets.about'], s['targets.atLeast'], s['targets.atMost']]);
 
     // An absurd energy target is refused with the reason; nothing reaches the file.
     await typeTarget(driver, 'kcal', '25000');

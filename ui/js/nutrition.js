@@ -24,6 +24,7 @@
     { key: 'salt', total: 'salt', kind: 'max', share: false, def: 6 },
   ];
   // How far an 'about' target may be missed either way before it is marked: a tenth of the target.
+  // The settings' hint "about, ± 10%" (string targets.about) says so in words.
   const TOLERANCE = 0.1;
   // The decimals of each value column of a meal table, on screen and on paper (the totals' keys).
   const COLUMN_DIGITS = { kcal: 0, proteins: 1, carbs: 1, fats: 1, satFat: 1, sugars: 1, fibers: 1, salt: 2 };

@@ -146,10 +146,11 @@
 
   function fieldHtml(f) {
     const id = 'target_' + f.key;
-    const hint = f.kind === 'min' ? ['targets.atLeast', 'at least'] : f.kind === 'max' ? ['targets.atMost', 'at most'] : ['targets.about', 'about, ± {tolerance}'];
-    const hintText = P.tFormat(hint[0], { tolerance: N.formatShare(N.TOLERANCE, locale()) }, hint[1]);
+    // The 'about' hint states nutrition.js's TOLERANCE (10 %) in its text, so the dialog's language
+    // preview can swap it like any other label.
+    const hint = f.kind === 'min' ? ['targets.atLeast', 'at least'] : f.kind === 'max' ? ['targets.atMost', 'at most'] : ['targets.about', 'about, ± 10%'];
     let html = '<label for="' + id + '" class="col-form-label"><span data-i18n="' + LABELS[f.key][0] + '">' + esc(label(f.key)) + '</span>' +
-      ' <span class="targets-kind"' + (f.kind === 'about' ? '' : ' data-i18n="' + hint[0] + '"') + '>' + esc(hintText) + '</span>' + '</label>';
+      ' <span class="targets-kind" data-i18n="' + hint[0] + '">' + esc(P.t(hint[0], hint[1])) + '</span>' + '</label>';
     html += '<input id="' + id + '" type="text" class="form-control form-control-sm num-input" inputmode="decimal">';
     if (f.share) {
       html += '<select id="' + id + '_unit" class="form-select form-select-sm targets-unit" data-i18n-aria-label="targets.unitLabel" aria-label="' +
