@@ -35,7 +35,7 @@ TEST_F(ExportOpTest, WritesTheTextTableWhereTheUserChose) {
   EXPECT_NE(written->find("Apple"), std::string::npos);
   models::Menu menu = models::MenuFromDict(Call("get_menu", {"Week: Mon/Tue"}), nations::BuiltInCatalog());
   EXPECT_EQ(*written,
-            exporttext::ExportMenuToText(menu) + "Energy split: protein 100%, carbohydrate 0%, fat 0%\n");
+            exporttext::ExportMenuToText(menu) + "Energy split: protein 100%, carbohydrate 0%, fat 0%, fibre 0%\n");
   EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0644));
 }
@@ -58,7 +58,7 @@ TEST_F(ExportOpTest, EnergySplitLineBelowTheTableInTheInterfaceLanguage) {
   ASSERT_TRUE(written);
   models::Menu menu = models::MenuFromDict(Call("get_menu", {"Sweet"}), nations::BuiltInCatalog());
   EXPECT_EQ(*written, exporttext::ExportMenuToText(menu) +
-                          "Energieverteilung: Eiweiß 0 %, Kohlenhydrate 67 %, Fett 33 %\n");
+                          "Energieverteilung: Eiweiß 0 %, Kohlenhydrate 67 %, Fett 33 %, Ballaststoffe 0 %\n");
   // The save dialog speaks the interface language too: its title and both filters.
   EXPECT_EQ(window_.titles.back(), "Menüexport speichern");
   EXPECT_EQ(window_.filterNames, (std::vector<std::string>{"Textdateien", "Alle Dateien"}));

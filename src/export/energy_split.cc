@@ -1,4 +1,4 @@
-// The energy split of a menu: how its energy divides between protein, carbohydrate and fat.
+// The energy split of a menu: how its energy divides between protein, carbohydrate, fat and fibre.
 #include "export/energy_split.h"
 
 #include <algorithm>
@@ -16,9 +16,9 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     text.replace(at, from.size(), to);
 }
 
-std::string percent(double share, const SplitLineWords& words) {
+std::string percent(int whole, const SplitLineWords& words) {
   std::string out = words.percent;
-  replaceAll(out, "{value}", std::to_string(static_cast<long>(std::lround(share * 100))));
+  replaceAll(out, "{value}", std::to_string(whole));
   return out;
 }
 
@@ -32,7 +32,22 @@ std::optional<EnergyShares> EnergySplit(double proteins, double carbs, double fa
   // Scaled first, so the energies never overflow.
   const double e[4] = {g[0] / scale * 4, g[1] / scale * 4, g[2] / scale * 9, g[3] / scale * 2};
   const double sum = e[0] + e[1] + e[2] + e[3];
-  return EnergyShares{e[0] / sum, e[1] / sum, e[2] / sum};
+  return EnergyShares{e[0] / sum, e[1] / sum, e[2] / sum, e[3] / sum};
+}
+
+std::array<int, 4> WholePercents(const EnergyShares& shares) {
+  const double exact[4] = {shares.proteins * 100, shares.carbs * 100, shares.fats * 100, shares.fibers * 100};
+  std::array<int, 4> out{};
+  int left = 100;
+  for (int i = 0; i < 4; ++i) {
+    out[i] = static_cast<int>(std::floor(std::clamp(exact[i], 0.0, 100.0)));
+    left -= out[i];
+  }
+  std::array<int, 4> order = {0, 1, 2, 3};
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return exact[a] - out[a] > exact[b] - out[b]; });
+  for (int i = 0; left > 0 && i < 4; ++i, --left) ++out[order[i]];
+  return out;
 }
 
 std::string EnergySplitLine(const models::Menu& menu, const SplitLineWords& words) {
@@ -53,9 +68,11 @@ std::string EnergySplitLine(const models::Menu& menu, const SplitLineWords& word
   const auto split = EnergySplit(p, c, f, fib);
   if (!split) return "";
   std::string out = words.line;
-  replaceAll(out, "{proteins}", percent(split->proteins, words));
-  replaceAll(out, "{carbs}", percent(split->carbs, words));
-  replaceAll(out, "{fats}", percent(split->fats, words));
+  const auto whole = WholePercents(*split);
+  replaceAll(out, "{proteins}", percent(whole[0], words));
+  replaceAll(out, "{carbs}", percent(whole[1], words));
+  replaceAll(out, "{fats}", percent(whole[2], words));
+  replaceAll(out, "{fibers}", percent(whole[3], words));
   return out;
 }
 

@@ -17,13 +17,18 @@ import {
   waitToast,
 } from './page.mjs';
 
-// Three foods whose day is easy to reckon: 20 g fat (180 kcal), 90 g carbohydrate (360 kcal) and
-// 40 g protein (160 kcal): 700 kcal, split 23 % / 51 % / 26 %.
+// Four foods whose day is easy to reckon: 20 g fat (180 kcal), 90 g carbohydrate (360 kcal), 40 g
+// protein (160 kcal), and 20 g of bran (53 kcal: 3 g protein, 4 g carbohydrate and 8 g fibre beside
+// 1 g fat): 753 kcal, split 23 % / 50 % / 25 % / 2 % fibre.
 const FOODS = {
   'Oil_1.xml': foodXml('1', { EN: 'Oil' }, { Kcal: 900, TotalFat: 100, SaturatedFat: 15, DefaultQuantity: 20 }),
   'Sugar_2.xml': foodXml('2', { EN: 'Sugar' }, { Kcal: 400, TotalCarbs: 100, Sugars: 100, DefaultQuantity: 90 }),
   'Whey_3.xml': foodXml('3', { EN: 'Whey' }, { Kcal: 320, Proteins: 80, DefaultQuantity: 50 }),
+  'Bran_4.xml': foodXml('4', { EN: 'Bran' }, { Kcal: 265, Proteins: 15, TotalCarbs: 60, Fibers: 40, TotalFat: 5, DefaultQuantity: 20 }),
 };
+
+// The whole percentages in a shown split text ("P 23% · C 50% · ...").
+const percents = (text) => [...text.matchAll(/(\d+)\s?%/g)].map((m) => Number(m[1]));
 
 // Picks a unit in a target's unit list (an option of a closed list cannot be clicked through the driver).
 async function pickUnit(driver, key, unit) {
@@ -60,6 +65,10 @@ test('targets set in the settings dialog: a bad value refused, then the panel, t
     await driver.findElement(By.id('btnSettings')).click();
     await waitModal(driver, 'settingsModal');
     assert.equal(await driver.findElement(By.id('target_kcal')).getAttribute('value'), '2000');
+    // Each target names its direction beside its label.
+    const kinds = await driver.executeScript(
+      "return ['kcal', 'proteins', 'fats'].map((k) => document.querySelector('label[for=\"target_' + k + '\"] .targets-kind').textContent)");
+    assert.deepEqual(kinds, [s['targets.about'], s['targets.atLeast'], s['targets.atMost']]);
 
     // An absurd energy target is refused with the reason; nothing reaches the file.
     await typeTarget(driver, 'kcal', '25000');
@@ -78,14 +87,14 @@ test('targets set in the settings dialog: a bad value refused, then the panel, t
     await driver.wait(async () => (await driver.executeScript("return document.getElementById('settingsTargetsError').textContent")) === s['targets.error.sharesSum'], 3000);
     assert.equal(readSettings(session.appDir).daily_targets, undefined);
 
-    // Fat as 30 % of energy, protein back in grams: saved.
+    // Fat as 30 % of energy, protein back in grams (at least 30 g): saved.
     await typeTarget(driver, 'fats', '30');
     await pickUnit(driver, 'proteins', 'g');
-    await typeTarget(driver, 'proteins', '50');
+    await typeTarget(driver, 'proteins', '30');
     await driver.findElement(By.id('btnSaveSettings')).click();
     await waitModal(driver, 'settingsModal', false);
     const stored = readSettings(session.appDir).daily_targets;
-    assert.deepEqual([stored.kcal, stored.fats, stored.proteins], [{ value: 1800, unit: 'kcal' }, { value: 30, unit: 'pct' }, { value: 50, unit: 'g' }]);
+    assert.deepEqual([stored.kcal, stored.fats, stored.proteins], [{ value: 1800, unit: 'kcal' }, { value: 30, unit: 'pct' }, { value: 30, unit: 'g' }]);
 
     // A day composed in the editor.
     await driver.findElement(By.id('homeTileMenus')).click();
@@ -93,23 +102,33 @@ test('targets set in the settings dialog: a bad value refused, then the panel, t
     await waitModal(driver, 'menuModal');
     const noEnergy = await driver.executeScript("return document.querySelector('#dailyTargetsPanel [data-split=\"day\"]').textContent");
     assert.ok(noEnergy.includes(s['nutrition.noEnergy']), noEnergy);
-    for (const name of ['Oil', 'Sugar', 'Whey']) await dragFood(driver, name);
+    for (const name of ['Oil', 'Sugar', 'Whey', 'Bran']) await dragFood(driver, name);
+    // Fibre is a share of its own, so the shares shown add up to 100 %.
     const mealSplit = await driver.executeScript("return document.querySelector('.meal-pane.active [data-split=\"meal\"]').textContent");
-    assert.ok(mealSplit.includes(`${s['nutrition.fats']} 26%`), mealSplit);
+    assert.ok(mealSplit.includes(`${s['nutrition.fats']} 25%`) && mealSplit.includes(`${s['nutrition.fibers']} 2%`), mealSplit);
+    const daySplit = await driver.executeScript("return document.querySelector('#dailyTargetsPanel [data-split=\"day\"] .energy-split-values').textContent");
+    assert.deepEqual(percents(daySplit), [23, 50, 25, 2]);
 
+    // Each target read in its direction: protein above its minimum and fat under its maximum are no
+    // fault; energy far under its range, fibre under its minimum are marked.
     const rows = await panelRows(driver);
-    assert.deepEqual(rows.kcal, { actual: '700 kcal', target: '1,800 kcal', status: fill(s['targets.remaining'], { value: '1,100 kcal' }), flagged: false });
-    assert.deepEqual(rows.fats, { actual: '26%', target: '30%', status: fill(s['targets.remaining'], { value: '4%' }), flagged: false });
-    assert.deepEqual(rows.sugars, { actual: '90 g', target: '≤ 90 g', status: fill(s['targets.remaining'], { value: '0 g' }), flagged: false });
+    assert.deepEqual(rows.proteins, { actual: '43.0 g', target: '≥ 30 g', status: fill(s['targets.reached'], { value: '13.0 g' }), flagged: false });
+    assert.deepEqual(rows.fats, { actual: '25%', target: '≤ 30%', status: fill(s['targets.remaining'], { value: '5%' }), flagged: false });
+    assert.deepEqual(rows.sugars, { actual: '90.0 g', target: '≤ 90 g', status: fill(s['targets.remaining'], { value: '0.0 g' }), flagged: false });
+    assert.deepEqual(rows.kcal, { actual: '753 kcal', target: '≈ 1,800 kcal',
+      status: `${fill(s['targets.remaining'], { value: '1,047 kcal' })} ${s['targets.flag.belowRange']}`, flagged: true });
     assert.equal(rows.fibers.flagged, true);
-    assert.equal(rows.fibers.status, `${fill(s['targets.remaining'], { value: '25 g' })} ${s['targets.flag.under']}`);
+    assert.equal(rows.fibers.status, `${fill(s['targets.remaining'], { value: '17.0 g' })} ${s['targets.flag.under']}`);
+    const bold = await driver.executeScript(
+      "return getComputedStyle(document.querySelector('#dailyTargetsPanel tr[data-target=\"proteins\"] .target-status-text')).fontWeight");
+    assert.equal(Number(bold), 400);
 
     // Copy totals: the totals line, then the split line.
     await driver.findElement(By.id('btnCopyDailyTotals')).click();
     await waitToast(driver, s['toast.dailyTotalsCopied'], 'success');
     const copied = (await pasteClipboard(driver)).split('\n');
     assert.equal(copied.length, 2);
-    assert.equal(copied[1], fill(s['nutrition.splitLine'], { proteins: '23%', carbs: '51%', fats: '26%' }));
+    assert.equal(copied[1], fill(s['nutrition.splitLine'], { proteins: '23%', carbs: '50%', fats: '25%', fibers: '2%' }));
 
     // Saved: the menus table shows the split and the day's energy against the 1800 kcal target.
     await typeInto(driver, 'menuName', 'Reckoned day');
@@ -120,7 +139,8 @@ test('targets set in the settings dialog: a bad value refused, then the panel, t
        return row ? [row.querySelector('.menu-split').textContent, row.querySelector('.menu-of-target').textContent] : null;`,
     );
     await driver.wait(async () => (await cells()) !== null, 5000);
-    assert.deepEqual(await cells(), [fill(s['nutrition.splitShort'], { proteins: '23%', carbs: '51%', fats: '26%' }), '39%']);
+    assert.deepEqual(await cells(), [fill(s['nutrition.splitShort'], { proteins: '23%', carbs: '50%', fats: '25%', fibers: '2%' }), '42%']);
+    assert.equal(percents((await cells())[0]).reduce((a, b) => a + b, 0), 100);
   } finally {
     await session.end();
   }

@@ -36,6 +36,13 @@ function itemValues(food, grams) {
   return ['kcal', 'total_fat', 'saturated_fat', 'proteins', 'total_carbs', 'sugars', 'fibers', 'salt'].map((k) => one((food[k] || 0) * f));
 }
 
+// The same values as the meal table shows them: each column with its own decimals (kcal none, salt
+// two, the rest one), a value too small for the column as "< 0.1".
+const DIGITS = [0, 1, 1, 1, 1, 1, 1, 2];
+const shown = (values) => values.map((v, i) => (v > 0 && v < 0.5 * 10 ** -DIGITS[i] ? `< ${(10 ** -DIGITS[i]).toFixed(DIGITS[i])}` : v.toFixed(DIGITS[i])));
+const rawValues = (food, grams) =>
+  ['kcal', 'total_fat', 'saturated_fat', 'proteins', 'total_carbs', 'sugars', 'fibers', 'salt'].map((k) => ((food[k] || 0) * grams) / 100);
+
 // Types a quantity into item `row` (1-based) of a meal, then Tab, as a user does.
 async function setQty(driver, meal, row, value) {
   const field = await driver.findElement(By.css(`#meal-pane-${meal} tbody tr:nth-child(${row}) input`));
@@ -88,10 +95,10 @@ test('a new menu: foods dragged and sent with the keyboard, live totals, saved u
     await setQty(driver, 'mtBreakfast', 1, '250');
     await driver.wait(async () => (await mealRows(driver, 'mtBreakfast')).rows[0].qty === '250', 3000);
     breakfast = await mealRows(driver, 'mtBreakfast');
-    assert.deepEqual(breakfast.rows[0].values, itemValues(food('Apple'), 250));
+    assert.deepEqual(breakfast.rows[0].values, shown(rawValues(food('Apple'), 250)));
     const bananaGrams = food('Banana').default_quantity;
-    const sum = itemValues(food('Apple'), 250).map((v, i) => one(Number(v) + Number(itemValues(food('Banana'), bananaGrams)[i])));
-    assert.deepEqual(breakfast.total, sum);
+    const sum = rawValues(food('Apple'), 250).map((v, i) => v + rawValues(food('Banana'), bananaGrams)[i]);
+    assert.deepEqual(breakfast.total, shown(sum));
     // Zero and negative numbers are marked on the field and leave the item's grams as they were.
     for (const bad of ['0', '-5']) {
       await setQty(driver, 'mtBreakfast', 1, bad);
@@ -171,11 +178,11 @@ test('realign after a catalogue change, the nation warning, the filter, the stor
 
     assert.equal(await text(driver, 'menuNationWarning'), fill(s['menu.warning.single'], { foods: '"Natto"' }));
     let rows = await mealRows(driver, 'mtBreakfast');
-    assert.equal(rows.rows[0].values[0], one(apple.kcal));
+    assert.equal(rows.rows[0].values[0], apple.kcal.toFixed(0));
     await driver.findElement(By.id('btnRealignMenuFoods')).click();
     await waitToast(driver, fill(s['toast.menuRealigned'], { count: 1 }), 'success');
     rows = await mealRows(driver, 'mtBreakfast');
-    assert.equal(rows.rows[0].values[0], '60.0');
+    assert.equal(rows.rows[0].values[0], '60');
     await driver.findElement(By.id('btnRealignMenuFoods')).click();
     await waitToast(driver, s['toast.menuAlreadyAligned'], 'info');
 

@@ -18,8 +18,9 @@ async function waitPrinted(driver, pdf) {
   );
 }
 
-// The text in reading order, each run of white space as one blank (narrow columns wrap names).
-const pdfText = (pdf) => execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+// The text in reading order, each run of white space as one blank (narrow columns wrap names), and
+// ligatures as their letters ("ﬁ" of "fibre").
+const pdfText = (pdf) => execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).normalize('NFKC').replace(/\s+/g, ' ');
 const pdfPages = (pdf) => Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }))[1]);
 
 // The share of near-white pixels of the first page, in grey at a low resolution.
@@ -54,7 +55,8 @@ test('a day and a week print to PDF: names, foods, totals and split on white pap
     // A dark look: the paper must still be black on white.
     settings: { look_and_feel: 'vivaldi' },
     foods: {
-      'Apple_1.xml': foodXml(1, { EN: 'Apple', DE: 'Apfel' }, { Kcal: 80, TotalCarbs: 20 }),
+      // A trace of salt: too small for its column's step.
+      'Apple_1.xml': foodXml(1, { EN: 'Apple', DE: 'Apfel' }, { Kcal: 80, TotalCarbs: 20, Salt: 0.0003 }),
       'Bread_2.xml': foodXml(2, { EN: 'Rye bread', DE: 'Roggenbrot' }, { Kcal: 240, Proteins: 10, TotalCarbs: 50 }),
     },
     env: { CORVANE_PRINT_TO: pdf },
@@ -85,10 +87,16 @@ test('a day and a week print to PDF: names, foods, totals and split on white pap
     for (const expected of ['Client Monday', 'Apple', 'Rye bread', s['print.dayTotal'], s['print.mealTotal']]) assert.ok(day.includes(expected), `${expected} missing in:\n${day}`);
     // 120 + 192 kcal; 8 g protein and 70 g carbohydrate: 32 and 280 kcal.
     assert.match(day, new RegExp(`${s['print.dayTotal']}[\\s\\S]*\\b312\\b`));
-    assert.ok(day.includes('Energy split: protein 10%, carbohydrate 90%, fat 0%'), day);
+    assert.ok(day.includes('Energy split: protein 10%, carbohydrate 90%, fat 0%, fibre 0%'), day);
+    // One number of decimals per column: the apple's 0.00045 g of salt is "< 0.01", never "0.00045".
+    assert.ok(day.includes('< 0.01') && !day.includes('0.00045'), day);
+    // The day against the targets, each in its direction: 312 kcal is far under 2,000 kcal ± 10 %.
+    assert.ok(day.includes(s['print.dayAgainstTargets']) && day.includes('≈ 2,000 kcal') && day.includes(s['targets.flag.belowRange']), day);
     // Nothing of the screen comes along: no navigation, no buttons.
     assert.ok(!day.includes(s['menus.export']) && !day.includes(s['print.button']), day);
-    assert.ok(whiteShare(pdf) > 0.9, 'the paper is not white in a dark look');
+    // Near-white at 20 dpi: a dark page would be near 0; the day's tables and targets take their ink.
+    const white = whiteShare(pdf);
+    assert.ok(white > 0.8, `the paper is not white in a dark look (${white})`);
 
     // The editor prints what it shows, unsaved name included.
     fs.rmSync(pdf);
@@ -105,7 +113,9 @@ test('a day and a week print to PDF: names, foods, totals and split on white pap
     await waitPrinted(driver, pdf);
     const pages = pdfText(pdf);
     assert.ok(pages.includes('Client Monday') && pages.includes('Client Wednesday') && !pages.includes('Next Monday'), pages);
+    // Each day on its own page; the week's daily averages against the targets follow the last day.
     assert.equal(pdfPages(pdf), 2);
+    assert.ok(pages.includes('The week against the targets: daily averages over 2 days with a menu'), pages);
 
     // The compact table: the week on one page.
     fs.rmSync(pdf);
@@ -114,6 +124,8 @@ test('a day and a week print to PDF: names, foods, totals and split on white pap
     const table = pdfText(pdf);
     assert.ok(table.includes('Client Monday') && table.includes('Client Wednesday') && table.includes(s['print.noMenu']), table);
     assert.equal(pdfPages(pdf), 1);
+    // The week's daily averages against the targets: (312 + 240) kcal over 2 days.
+    assert.ok(table.includes(s['print.col.average']) && table.includes('276 kcal'), table);
   } finally {
     await session.end();
     fs.rmSync(outDir, { recursive: true, force: true });

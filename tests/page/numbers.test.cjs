@@ -64,6 +64,29 @@ test('shown numbers: the language form, small values stay non-zero, a field read
   for (const [shown, want] of isolated) assert.equal(N.isolateNumbers(shown), want, shown);
 });
 
+test('table columns: one number of decimals per column, a value too small for the step reads "< step"', () => {
+  const cases = [
+    // value, column decimals, locale, shown
+    [0.0005, 2, 'en', '< 0.01'],
+    [0.2, 2, 'en', '0.20'],
+    [0.005, 2, 'en', '0.01'],
+    [0.0049, 2, 'en', '< 0.01'],
+    [2, 1, 'en', '2.0'],
+    [0.6, 1, 'de', '0,6'],
+    [0.006, 1, 'en', '< 0.1'],
+    [0.04, 1, 'de', '< 0,1'],
+    [0.4, 0, 'en', '< 1'],
+    [1072.66, 0, 'en', '1,073'],
+    [0, 1, 'en', '0.0'],
+    [-0.001, 1, 'en', '0.0'],
+    [NaN, 1, 'en', '0.0'],
+    [1072.66, 1, 'ar', '1,072.7'],
+  ];
+  for (const [value, digits, loc, want] of cases) assert.equal(N.formatStep(value, digits, loc), want, loc + ' ' + value + ' / ' + digits);
+  // Arabic keeps the page's Latin digits in every column.
+  assert.doesNotMatch(N.formatStep(27.4, 1, 'ar') + N.formatStep(0.001, 2, 'ar'), /[\u0660-\u0669\u06f0-\u06f9]/);
+});
+
 test('plural forms: each language takes the form its rules choose', () => {
   const ru = '{count, plural, one {# страна} few {# страны} many {# стран} other {# страны}}';
   const ar = '{count, plural, zero {لا دول} one {دولة واحدة} two {دولتان} few {# دول} many {# دولة} other {# دولة}}';

@@ -8,35 +8,35 @@ const N = require('../../ui/js/nutrition.js');
 
 const round = (v) => Math.round(v * 1000) / 1000;
 
-test('energy split: shares of the energy computed from protein, carbohydrate, fat and fibre', () => {
-  const cases = [
-    // name, totals, [protein, carbs, fat] shares or null, kcal
-    ['zero energy', { proteins: 0, carbs: 0, fats: 0, fibers: 0 }, null, 0],
-    ['no totals at all', undefined, null, 0],
-    ['negative and NaN values count as nothing', { proteins: -5, carbs: NaN, fats: -1 }, null, 0],
-    ['fibre only: energy from fibre alone', { carbs: 10, fibers: 10 }, [0, 0, 0], 20],
-    ['apple', { proteins: 0.3, carbs: 13.8, fats: 0.2, fibers: 2.4 }, [0.022, 0.854, 0.034], 53.4],
-    ['equal energies', { proteins: 9, carbs: 9, fats: 4 }, [1 / 3, 1 / 3, 1 / 3], 108],
-    ['fibre above carbohydrate: no negative carbohydrate energy', { proteins: 10, carbs: 1, fibers: 5 }, [0.8, 0, 0], 50],
-  ];
-  for (const [name, totals, shares, kcal] of cases) {
-    const split = N.energySplit(totals);
-    if (shares === null) {
+test('energy split: four shares, as whole percentages adding up to 100, the same table as the text export', () => {
+  // The table the native tests read as well (src/export/energy_split_test.cc).
+  const file = path.join(__dirname, '../data/energy_split/cases.txt');
+  const cases = fs.readFileSync(file, 'utf8').split('\n').filter((l) => l.trim() && !l.startsWith('#')).map((l) => l.split(' | '));
+  assert.ok(cases.length >= 8);
+  for (const [name, p, c, f, fib, want] of cases) {
+    const split = N.energySplit({ proteins: Number(p), carbs: Number(c), fats: Number(f), fibers: Number(fib) });
+    if (want === 'none') {
       assert.equal(split, null, name);
       continue;
     }
-    assert.deepEqual([split.proteins, split.carbs, split.fats].map(round), shares.map(round), name);
-    assert.equal(round(split.kcal), kcal, name);
+    const percents = N.splitPercents(split);
+    assert.deepEqual(N.SPLIT_PARTS.map((k) => percents[k]), want.split(' ').map(Number), name);
+    assert.ok(Math.abs(N.SPLIT_PARTS.reduce((sum, k) => sum + split[k], 0) - 1) < 1e-9, name);
+    assert.ok(Number.isFinite(split.kcal), name);
   }
+  // The whole: 4 kcal/g protein and carbohydrate less fibre, 9 fat, 2 fibre.
+  assert.equal(round(N.energySplit({ proteins: 0.3, carbs: 13.8, fats: 0.2, fibers: 2.4 }).kcal), 53.4);
 });
 
-test('energy split of totals near the largest number stays finite', () => {
-  const big = Number.MAX_VALUE;
-  const split = N.energySplit({ proteins: big, carbs: big, fats: big, fibers: 0 });
-  assert.deepEqual([split.proteins, split.carbs, split.fats].map(round), [0.235, 0.235, 0.529]);
-  assert.ok(Number.isFinite(split.kcal));
-  assert.equal(N.formatSplitLine({ proteins: big, fats: big }, (id, f) => f, 'en'), 'Energy split: protein 31%, carbohydrate 0%, fat 69%');
-  assert.equal(N.formatSplitLine({}, (id, f) => f, 'en'), '');
+test('energy split as text: every part named, in the language, with Latin digits', () => {
+  const t = (id, f) => f;
+  const day = { proteins: 72, carbs: 250, fats: 70, fibers: 30 };
+  assert.equal(N.formatSplitLine(day, t, 'en'), 'Energy split: protein 16%, carbohydrate 47%, fat 34%, fibre 3%');
+  assert.equal(N.formatSplitShort(day, t, 'de'), 'P 16\u00a0% · C 47\u00a0% · F 34\u00a0% · Fib 3\u00a0%');
+  // Arabic shows the same digits as the rest of the page, never "٢٧٪" beside "1,072.7".
+  assert.doesNotMatch(N.formatSplitShort(day, t, 'ar') + N.formatNumber(1072.7, 'ar', 1), /[\u0660-\u0669\u06f0-\u06f9]/);
+  assert.equal(N.formatSplitLine({}, t, 'en'), '');
+  assert.equal(N.formatSplitShort({ fats: Number.MAX_VALUE }, t, 'en'), 'P 0% · C 0% · F 100% · Fib 0%');
 });
 
 test('plausibility rules, each at its boundary', () => {
@@ -105,16 +105,44 @@ test('targets: defaults, checks and reading stored values', () => {
   assert.deepEqual([tooMuch.proteins, tooMuch.fats], [d.proteins, d.fats]);
 });
 
-test('target rows: remaining, over, and marks only for limits', () => {
+test('target rows: a direction per target, and only a missed direction is marked', () => {
+  const d = N.defaultTargets();
+  assert.deepEqual(N.TARGET_FIELDS.map((f) => [f.key, f.kind]), [['kcal', 'about'], ['proteins', 'min'], ['carbs', 'about'],
+    ['fats', 'max'], ['fibers', 'min'], ['sugars', 'max'], ['sat_fat', 'max'], ['salt', 'max']]);
+  const cases = [
+    // name, key, total, flag, reached; against the defaults (energy 2000 kcal ± 10 %, protein at least 50 g, ...)
+    ['protein above its minimum is no fault', 'proteins', 72.3, '', true],
+    ['protein exactly at its minimum', 'proteins', 50, '', true],
+    ['protein below its minimum', 'proteins', 49.9, 'under', false],
+    ['fibre below its minimum', 'fibers', 20, 'under', false],
+    ['salt under its maximum', 'salt', 5, '', false],
+    ['salt exactly at its maximum', 'salt', 6, '', false],
+    ['salt above its maximum', 'salt', 6.1, 'over', false],
+    ['saturated fat above its maximum', 'satFat', 21, 'over', false],
+    ['fat above its maximum', 'fats', 71, 'over', false],
+    ['energy 10 % over is within the range', 'kcal', 2200, '', false],
+    ['energy more than 10 % over', 'kcal', 2201, 'over', false],
+    ['energy 10 % under is within the range', 'kcal', 1800, '', false],
+    ['energy more than 10 % under', 'kcal', 1799, 'under', false],
+    ['carbohydrate near its target', 'carbs', 240, '', false],
+    ['carbohydrate far below its target', 'carbs', 200, 'under', false],
+  ];
+  const keyOf = { satFat: 'sat_fat' };
+  for (const [name, total, value, flag, reached] of cases) {
+    const totals = { kcal: 2000, proteins: 50, carbs: 260, fats: 70, fibers: 25, sugars: 90, satFat: 20, salt: 6, [total]: value };
+    const row = N.targetRows(totals, d).find((r) => r.key === (keyOf[total] || total));
+    assert.deepEqual([row.flag, row.reached], [flag, reached], name);
+  }
+  // The day: 72.3 g protein against 50 g is 22.3 g beyond the minimum, and not marked.
+  const protein = N.targetRows({ proteins: 72.3 }, d).find((r) => r.key === 'proteins');
+  assert.equal(round(-protein.remaining), 22.3);
+  // A share target compares the share of energy: fat at most 30 % of energy.
   const targets = Object.assign(N.defaultTargets(), { fats: { value: 30, unit: 'pct' } });
   const totals = { kcal: 2200, proteins: 50, carbs: 250, fats: 80, fibers: 20, sugars: 95, satFat: 20, salt: 5 };
-  const rows = Object.fromEntries(N.targetRows(totals, targets).map((r) => [r.key, r]));
-  assert.deepEqual([rows.kcal.remaining, rows.kcal.flag], [-200, '']);
-  assert.deepEqual([rows.fibers.remaining, rows.fibers.flag], [5, 'under']);
-  assert.deepEqual([rows.sugars.remaining, rows.sugars.flag], [-5, 'over']);
-  assert.deepEqual([rows.sat_fat.flag, rows.salt.flag], ['', '']);
-  assert.equal(rows.fats.unit, 'pct');
-  assert.equal(round(rows.fats.actual), round((720 / (200 + 4 * 230 + 720 + 40)) * 100));
+  const fats = N.targetRows(totals, targets).find((r) => r.key === 'fats');
+  assert.equal(fats.unit, 'pct');
+  assert.equal(round(fats.actual), round((720 / (200 + 4 * 230 + 720 + 40)) * 100));
+  assert.equal(fats.flag, 'over');
   const huge = N.targetRows({ kcal: Number.MAX_VALUE, salt: Infinity }, N.defaultTargets());
   for (const r of huge) assert.ok([r.actual, r.remaining, r.fill].every(Number.isFinite), r.key);
   // Shown short, never as NaN, Infinity or three hundred digits.

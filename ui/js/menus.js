@@ -27,6 +27,12 @@
   ];
   const TABLE_TOTALS = ['kcal', 'fats', 'sat_fat', 'proteins', 'carbs', 'sugars', 'fibers', 'salt'];
 
+  // A value of a nutrient column (totals key) with the column's decimals, as print shows it.
+  function columnValue(key, value) {
+    const digits = window.CorvaneNutrition.COLUMN_DIGITS[key === 'sat_fat' ? 'satFat' : key];
+    return window.CorvaneNumbers.formatStep(value, digits === undefined ? 1 : digits);
+  }
+
   // Lets the page's own closing of the editor pass the close interception.
   let menuCloseBypass = false;
 
@@ -57,7 +63,7 @@
     const totals = menu.totals || {};
     return '<tr data-index="' + i + '" aria-selected="' + selected + '"' + (selected ? ' class="selected"' : '') + '>' +
       '<td class="name" dir="auto">' + esc(menu.name) + '</td><td>' + esc(window.CorvaneNumbers.formatDate(menu.date || '')) + '</td>' +
-      TABLE_TOTALS.map((k) => '<td class="num">' + T.fmtNum(totals[k], 1) + '</td>').join('') +
+      TABLE_TOTALS.map((k) => '<td class="num">' + esc(columnValue(k, totals[k])) + '</td>').join('') +
       (P.hook('menuTargetCells', totals) || '') + '</tr>';
   }
 
@@ -220,9 +226,9 @@
     html += '<td class="qty"><input type="text" inputmode="decimal" class="form-control form-control-sm menu-qty" value="' +
       esc(window.CorvaneNumbers.formatForInput(item.quantity)) + '" data-focus-key="qty:' + esc(key) + ':' + index + '" aria-label="' +
       esc(P.t('menu.meal.col.qty', 'Qty (g)') + ' ' + name) + '"></td>';
-    for (const [foodKey] of ITEM_COLUMNS) {
+    for (const [foodKey, totalsKey] of ITEM_COLUMNS) {
       const value = food && typeof food[foodKey] === 'number' ? food[foodKey] * factor : 0;
-      html += '<td class="num">' + T.fmtNum(value, 1) + '</td>';
+      html += '<td class="num">' + esc(columnValue(totalsKey, value)) + '</td>';
     }
     const remove = esc(P.t('menu.meal.remove', 'Remove'));
     html += '<td class="remove"><button type="button" class="btn btn-sm btn-outline-danger menu-remove" data-focus-key="remove:' +
@@ -253,7 +259,7 @@
     if (items.length) {
       const totals = T.computeMealTotals(state.menuDraft, meal.key, state.foods);
       html += '<tfoot><tr class="meal-total-row"><th scope="row">' + esc(P.t('menu.meal.total', 'Total')) + '</th><td></td>' +
-        ITEM_COLUMNS.map(([, k]) => '<td class="num">' + T.fmtNum(totals[k], 1) + '</td>').join('') + '<td></td></tr></tfoot>';
+        ITEM_COLUMNS.map(([, k]) => '<td class="num">' + esc(columnValue(k, totals[k])) + '</td>').join('') + '<td></td></tr></tfoot>';
     }
     html += '</table>';
     if (items.length) html += P.hook('mealSplitHtml', T.computeMealTotals(state.menuDraft, meal.key, state.foods)) || '';

@@ -81,6 +81,20 @@
     return numberFormat(l, { minimumFractionDigits: places, maximumFractionDigits: places }).format(value + 0);
   }
 
+  // A value of a table column whose step is `digits` decimals: always that many decimals, so a
+  // column reads evenly ("0.20" under "1.25"), and a value above zero too small to show as the step
+  // reads "< 0.01" rather than "0.00" or "0.0005". Print and the screen's tables share this rule.
+  function formatStep(value, digits, loc) {
+    const places = digits === undefined ? 1 : digits;
+    const l = localeWithLatinDigits(loc || currentLocale);
+    const fixed = numberFormat(l, { minimumFractionDigits: places, maximumFractionDigits: places });
+    const v = typeof value === 'number' && Number.isFinite(value) ? value : 0;
+    const half = 0.5 * Math.pow(10, -places);
+    if (v > 0 && v < half) return '< ' + fixed.format(Math.pow(10, -places));
+    // A tiny negative and -0 show as a plain zero, without a sign.
+    return fixed.format(Math.abs(v) < half ? 0 : v);
+  }
+
   // A number as it is put into a field to edit: no grouping, up to `maxDigits` (6) decimals, the
   // language's separator, so parseNumber reads it back unchanged.
   function formatForInput(value, loc, maxDigits) {
@@ -231,7 +245,9 @@
     decimalSeparator,
     parseNumber,
     formatNumber,
+    formatStep,
     formatForInput,
+    localeWithLatinDigits,
     isolate,
     isolateNumbers,
     withUnit,

@@ -8,19 +8,27 @@
   const FACTORS = { proteins: 4, carbs: 4, fats: 9, fibers: 2 };
 
   // The day's targets as stored (settings key "daily_targets"): the EU reference intakes for an
-  // average adult, and 25 g of fibre. total: the key of the page's totals; kind: 'target' (remaining
-  // or over, no fault), 'min' (under is marked), 'max' (over is marked); share: the value may be a
-  // share of the energy target (unit 'pct') instead of grams.
+  // average adult, and 25 g of fibre. total: the key of the page's totals; kind: the target's
+  // direction: 'min' (at least: only falling short is marked), 'max' (at most: only exceeding is
+  // marked) or 'about' (within TOLERANCE of the target either way); share: the value may be a share
+  // of the energy target (unit 'pct') instead of grams. Fat is a limit (reference intakes and
+  // guidelines give at most 70 g or 30-35 % of energy); carbohydrate is a guide to keep near.
   const TARGET_FIELDS = [
-    { key: 'kcal', total: 'kcal', kind: 'target', share: false, def: 2000 },
-    { key: 'proteins', total: 'proteins', kind: 'target', share: true, def: 50 },
-    { key: 'carbs', total: 'carbs', kind: 'target', share: true, def: 260 },
-    { key: 'fats', total: 'fats', kind: 'target', share: true, def: 70 },
+    { key: 'kcal', total: 'kcal', kind: 'about', share: false, def: 2000 },
+    { key: 'proteins', total: 'proteins', kind: 'min', share: true, def: 50 },
+    { key: 'carbs', total: 'carbs', kind: 'about', share: true, def: 260 },
+    { key: 'fats', total: 'fats', kind: 'max', share: true, def: 70 },
     { key: 'fibers', total: 'fibers', kind: 'min', share: false, def: 25 },
     { key: 'sugars', total: 'sugars', kind: 'max', share: false, def: 90 },
     { key: 'sat_fat', total: 'satFat', kind: 'max', share: false, def: 20 },
     { key: 'salt', total: 'salt', kind: 'max', share: false, def: 6 },
   ];
+  // How far an 'about' target may be missed either way before it is marked: a tenth of the target.
+  // The settings' hint "about, ± 10%" (string targets.about) says so in words.
+  const TOLERANCE = 0.1;
+  // The decimals of each value column of a meal table, on screen and on paper (the totals' keys).
+  const COLUMN_DIGITS = { kcal: 0, proteins: 1, carbs: 1, fats: 1, satFat: 1, sugars: 1, fibers: 1, salt: 2 };
+
   const MAX_KCAL = 20000;
   const MAX_GRAMS = 5000;
   const MAX_SHARE = 100;
@@ -29,9 +37,13 @@
     return typeof v === 'number' && Number.isFinite(v) ? v : 0;
   }
 
-  // The energy split of totals {proteins, carbs, fats, fibers} in grams: each macronutrient's energy
-  // as a share (0..1) of the energy computed from all four, with that energy in kcal; null when there
-  // is no energy. The grams are scaled first, so totals near the largest number still give shares.
+  // The parts of the energy split, in the order they are shown. Fibre is a part of its own: its
+  // energy is in the whole, so the shares add up to 100 %.
+  const SPLIT_PARTS = ['proteins', 'carbs', 'fats', 'fibers'];
+
+  // The energy split of totals {proteins, carbs, fats, fibers} in grams: each part's energy as a
+  // share (0..1) of the energy computed from all four, with that energy in kcal; null when there is
+  // no energy. The grams are scaled first, so totals near the largest number still give shares.
   function energySplit(totals) {
     const t = totals || {};
     const g = {
@@ -44,18 +56,27 @@
     if (!(scale > 0)) return null;
     const e = {};
     let sum = 0;
-    for (const k of Object.keys(FACTORS)) {
+    for (const k of SPLIT_PARTS) {
       e[k] = (g[k] / scale) * FACTORS[k];
       sum += e[k];
     }
     const kcal = sum * scale;
-    return {
-      proteins: e.proteins / sum,
-      carbs: e.carbs / sum,
-      fats: e.fats / sum,
-      fibers: e.fibers / sum,
-      kcal: Number.isFinite(kcal) ? kcal : Number.MAX_VALUE,
-    };
+    const out = { kcal: Number.isFinite(kcal) ? kcal : Number.MAX_VALUE };
+    for (const k of SPLIT_PARTS) out[k] = e[k] / sum;
+    return out;
+  }
+
+  // The split's shares as whole percentages that add up to exactly 100: each share rounded down, and
+  // the points left over go to the largest remainders (the earlier part on a tie). The text export
+  // rounds the same way (src/export/energy_split.cc). null when there is no split.
+  function splitPercents(split) {
+    if (!split) return null;
+    const exact = SPLIT_PARTS.map((k) => split[k] * 100);
+    const out = exact.map(Math.floor);
+    let left = 100 - out.reduce((a, b) => a + b, 0);
+    const order = SPLIT_PARTS.map((k, i) => i).sort((a, b) => (exact[b] - out[b]) - (exact[a] - out[a]) || a - b);
+    for (let i = 0; left > 0 && i < order.length; i++, left--) out[order[i]]++;
+    return Object.fromEntries(SPLIT_PARTS.map((k, i) => [k, out[i]]));
   }
 
   // The energy of a food per 100 g computed from its values (see FACTORS).
@@ -141,8 +162,9 @@
   }
 
   // One panel row per target for the day's totals: {key, kind, unit ('kcal', 'g' or 'pct'), actual,
-  // target, remaining (target − actual, may be negative), fill (actual / target, 0..), flag
-  // ('under', 'over' or '')}. Share targets compare the macronutrient's share of energy in percent.
+  // target, remaining (target − actual, may be negative), fill (actual / target, 0..), flag ('under',
+  // 'over' or '': set only when the target's direction is missed), reached (a minimum met)}. Share
+  // targets compare the macronutrient's share of energy in percent.
   function targetRows(totals, targets) {
     const t = totals || {};
     const split = energySplit(t);
@@ -156,6 +178,8 @@
       let flag = '';
       if (f.kind === 'max' && actual > target.value) flag = 'over';
       if (f.kind === 'min' && actual < target.value) flag = 'under';
+      if (f.kind === 'about' && actual > target.value * (1 + TOLERANCE)) flag = 'over';
+      if (f.kind === 'about' && actual < target.value * (1 - TOLERANCE)) flag = 'under';
       rows.push({
         key: f.key,
         kind: f.kind,
@@ -165,6 +189,7 @@
         remaining: Number.isFinite(remaining) ? remaining : -Number.MAX_VALUE,
         fill: target.value > 0 ? Math.min(actual / target.value, 1e6) : 0,
         flag,
+        reached: f.kind === 'min' && actual >= target.value,
       });
     }
     return rows;
@@ -180,9 +205,16 @@
 
   // --- Formatting -------------------------------------------------------------------------------
 
+  // Latin digits in every language, as the rest of the page shows them (ui/js/numbers.js): an Arabic
+  // page never mixes "1,072.7" with "٢٧٪".
+  function latinDigits(locale) {
+    const base = String(locale || 'en');
+    return base.includes('-u-') ? base : base + '-u-nu-latn';
+  }
+
   function numberFormat(locale, options) {
     try {
-      return new Intl.NumberFormat(locale || 'en', options);
+      return new Intl.NumberFormat(latinDigits(locale), options);
     } catch (e) {
       return new Intl.NumberFormat('en', options);
     }
@@ -217,15 +249,28 @@
     return out;
   }
 
+  // A whole percentage (0..100) in the locale's form ("15%", "15 %").
+  function formatPercent(whole, locale) {
+    return formatShare(whole / 100, locale);
+  }
+
+  // The values that fill the split's texts: each part's whole percentage in the locale's form.
+  function splitValues(totals, locale) {
+    const percents = splitPercents(energySplit(totals));
+    if (!percents) return null;
+    return Object.fromEntries(SPLIT_PARTS.map((k) => [k, formatPercent(percents[k], locale)]));
+  }
+
   // The split as one line of text ("Energy split: protein 15%, ..."); '' when there is no energy.
   function formatSplitLine(totals, t, locale) {
-    const split = energySplit(totals);
-    if (!split) return '';
-    return fill(t('nutrition.splitLine', 'Energy split: protein {proteins}, carbohydrate {carbs}, fat {fats}'), {
-      proteins: formatShare(split.proteins, locale),
-      carbs: formatShare(split.carbs, locale),
-      fats: formatShare(split.fats, locale),
-    });
+    const values = splitValues(totals, locale);
+    return values ? fill(t('nutrition.splitLine', 'Energy split: protein {proteins}, carbohydrate {carbs}, fat {fats}, fibre {fibers}'), values) : '';
+  }
+
+  // The split in its short form ("P 15% · C 50% · F 32% · Fib 3%"); '' when there is no energy.
+  function formatSplitShort(totals, t, locale) {
+    const values = splitValues(totals, locale);
+    return values ? fill(t('nutrition.splitShort', 'P {proteins} · C {carbs} · F {fats} · Fib {fibers}'), values) : '';
   }
 
   // The reasons of a food's issues as texts through t(id, fallback), numbers in the locale's form.
@@ -249,9 +294,13 @@
   const api = {
     FACTORS,
     TARGET_FIELDS,
+    TOLERANCE,
+    COLUMN_DIGITS,
     MAX_KCAL,
     MAX_GRAMS,
+    SPLIT_PARTS,
     energySplit,
+    splitPercents,
     computedKcal,
     plausibilityIssues,
     needsCheck,
@@ -261,8 +310,10 @@
     targetRows,
     energyOfTarget,
     formatShare,
+    formatPercent,
     formatNumber,
     formatSplitLine,
+    formatSplitShort,
     issueReasons,
   };
 

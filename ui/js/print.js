@@ -11,33 +11,34 @@
   const esc = T.escapeHtml;
   const AREA_ID = 'corvanePrintArea';
 
-  // The eight values of a line: [food key, totals key, column string id, fallback, decimals].
+  // The eight values of a line: [food key, totals key, column string id, fallback]; each column's
+  // decimals are nutrition.js's COLUMN_DIGITS, the same as the editor's meal table.
   const VALUES = [
-    ['kcal', 'kcal', 'menus.col.kcal', 'Kcal', 0],
-    ['proteins', 'proteins', 'menus.col.proteins', 'Proteins', 1],
-    ['total_carbs', 'carbs', 'menus.col.carbs', 'Carbs', 1],
-    ['total_fat', 'fats', 'menus.col.fats', 'Fats', 1],
-    ['saturated_fat', 'satFat', 'menus.col.satFat', 'Sat. fat', 1],
-    ['sugars', 'sugars', 'menus.col.sugars', 'Sugars', 1],
-    ['fibers', 'fibers', 'menus.col.fibers', 'Fiber', 1],
-    ['salt', 'salt', 'menus.col.salt', 'Salt', 2],
+    ['kcal', 'kcal', 'menus.col.kcal', 'Kcal'],
+    ['proteins', 'proteins', 'menus.col.proteins', 'Proteins'],
+    ['total_carbs', 'carbs', 'menus.col.carbs', 'Carbs'],
+    ['total_fat', 'fats', 'menus.col.fats', 'Fats'],
+    ['saturated_fat', 'satFat', 'menus.col.satFat', 'Sat. fat'],
+    ['sugars', 'sugars', 'menus.col.sugars', 'Sugars'],
+    ['fibers', 'fibers', 'menus.col.fibers', 'Fiber'],
+    ['salt', 'salt', 'menus.col.salt', 'Salt'],
   ];
 
   let printing = false;
 
-  // The interface language's number form (the page's own formatter may replace this helper).
+  function locale() {
+    return window.CorvaneI18n ? window.CorvaneI18n.locale() : 'en';
+  }
+
+  // A value of a column with `digits` decimals in the interface language's form (Latin digits, as
+  // on screen); a value too small for the column reads "< 0.1".
   function num(value, digits) {
-    const v = typeof value === 'number' && Number.isFinite(value) ? value : 0;
-    let locale = window.CorvaneI18n ? window.CorvaneI18n.locale() : 'en';
-    // A small value keeps two significant digits rather than printing as 0 (salt of an apple).
-    const small = v !== 0 && Math.abs(v) < 0.5 * Math.pow(10, -digits);
-    try {
-      if (small) return new Intl.NumberFormat(locale, { maximumSignificantDigits: 2 }).format(v);
-      return new Intl.NumberFormat(locale, { maximumFractionDigits: digits, minimumFractionDigits: 0 }).format(v);
-    } catch (e) {
-      locale = 'en';
-      return new Intl.NumberFormat(locale, { maximumFractionDigits: digits }).format(v);
-    }
+    return window.CorvaneNumbers.formatStep(value, digits, locale());
+  }
+
+  // The quantity column's decimals: whole grams unless a line of the table has a fraction.
+  function qtyDigits(items) {
+    return items.every((item) => Number.isInteger(Number(item.quantity)) || !Number.isFinite(Number(item.quantity))) ? 0 : 1;
   }
 
   function mealItems(menu, key) {
@@ -46,7 +47,7 @@
   }
 
   function valueCells(totals) {
-    return VALUES.map((v) => '<td class="num">' + esc(num(totals[v[1]], v[4])) + '</td>').join('');
+    return VALUES.map((v) => '<td class="num">' + esc(num(totals[v[1]], N.COLUMN_DIGITS[v[1]])) + '</td>').join('');
   }
 
   function headRow(firstId, firstFallback) {
@@ -83,11 +84,12 @@
       if (items.length === 0) continue;
       parts.push('<h2>' + esc(meal.label) + '</h2>');
       parts.push('<table class="print-table"><thead>' + headRow('print.food', 'Food') + '</thead><tbody>');
+      const qd = qtyDigits(items);
       for (const item of items) {
         const food = T.getMenuFood(menu, item.food_id, state.foods);
         const name = food ? P.foodDisplayName(food) : String(item.food_id || '');
         parts.push(
-          '<tr><td dir="auto">' + esc(name) + '</td><td class="num">' + esc(num(qty(item), 1)) + '</td>' +
+          '<tr><td dir="auto">' + esc(name) + '</td><td class="num">' + esc(num(qty(item), qd)) + '</td>' +
             valueCells(lineTotals(food, qty(item))) + '</tr>',
         );
       }
@@ -95,7 +97,7 @@
       const grams = items.reduce((sum, item) => sum + (Number.isFinite(qty(item)) ? qty(item) : 0), 0);
       parts.push(
         '</tbody><tfoot><tr><th scope="row">' + esc(P.t('print.mealTotal', 'Meal total')) + '</th><td class="num">' +
-          esc(num(grams, 1)) + '</td>' + valueCells(mealTotals) + '</tr></tfoot></table>',
+          esc(num(grams, qd)) + '</td>' + valueCells(mealTotals) + '</tr></tfoot></table>',
       );
     }
     const totals = P.computeMenuTotals(menu);
@@ -105,14 +107,54 @@
         VALUES.map((v) => '<th scope="col" class="num">' + esc(P.t(v[2], v[3])) + '</th>').join('') +
         '</tr></thead><tbody><tr>' + valueCells(totals) + '</tr></tbody></table>',
     );
-    const split = N.formatSplitLine(totals, P.t, window.CorvaneI18n ? window.CorvaneI18n.locale() : 'en');
+    const split = N.formatSplitLine(totals, P.t, locale());
     if (split) parts.push('<p class="print-split">' + esc(split) + '</p>');
+    parts.push(targetsHtml(totals, P.t('print.dayAgainstTargets', 'The day against the targets'), P.t('targets.col.day', 'Day')));
     const notes = String((menu && menu.notes) || '').trim();
     if (notes) {
       parts.push('<h2>' + esc(P.t('food.field.notes', 'Notes')) + '</h2><p class="print-notes" dir="auto">' + esc(notes) + '</p>');
     }
     parts.push('</section>');
     return parts.join('');
+  }
+
+  // The totals against the daily targets: nutrient, value, target with its direction and the status
+  // (marked in words where a direction is missed, so it reads in black and white).
+  function targetsHtml(totals, title, valueHeading) {
+    const TG = window.CorvaneTargets;
+    if (!TG) return '';
+    const rows = N.targetRows(totals, state.targets);
+    const head = [[P.t('targets.col.nutrient', 'Nutrient'), ''], [valueHeading, 'num'], [P.t('targets.col.target', 'Target'), 'num'],
+      [P.t('targets.col.status', 'Status'), '']];
+    return '<section class="print-targets"><h2>' + esc(title) + '</h2><table class="print-table print-targets-table"><thead><tr>' +
+      head.map(([text, cls]) => '<th scope="col"' + (cls ? ' class="' + cls + '"' : '') + '>' + esc(text) + '</th>').join('') +
+      '</tr></thead><tbody>' +
+      rows.map((row) => {
+        const flag = TG.flagText(row);
+        return '<tr data-target="' + esc(row.key) + '"' + (flag ? ' class="is-flagged"' : '') + '><th scope="row">' +
+          esc(P.t('nutrition.' + row.key, row.key)) + '</th><td class="num">' + esc(TG.amount(row.actual, row.unit, true)) + '</td>' +
+          '<td class="num">' + esc(TG.targetText(row)) + '</td><td>' + esc(TG.statusText(row)) +
+          (flag ? ' <strong class="print-flag">⚠\u00a0' + esc(flag) + '</strong>' : '') + '</td></tr>';
+      }).join('') + '</tbody></table></section>';
+  }
+
+  // The week's daily averages (over the days with a menu) against the targets, with their split.
+  function weekTargetsHtml(days) {
+    const planned = days.filter((day) => day.menus.length);
+    if (!planned.length) return '';
+    const sum = {};
+    for (const day of planned) {
+      for (const menu of day.menus) {
+        const tot = P.computeMenuTotals(menu);
+        for (const k of Object.keys(tot)) sum[k] = (sum[k] || 0) + (Number.isFinite(tot[k]) ? tot[k] : 0);
+      }
+    }
+    const avg = Object.fromEntries(Object.keys(sum).map((k) => [k, sum[k] / planned.length]));
+    const title = P.tFormat('print.weekAgainstTargets', { count: planned.length },
+      'The week against the targets: daily averages over {count, plural, one {# day} other {# days}} with a menu');
+    const split = N.formatSplitLine(avg, P.t, locale());
+    return targetsHtml(avg, title, P.t('print.col.average', 'Daily average')).replace('</section>',
+      (split ? '<p class="print-split">' + esc(split) + '</p>' : '') + '</section>');
   }
 
   // --- Weeks ------------------------------------------------------------------------------------
@@ -140,9 +182,8 @@
 
   function shortDay(iso) {
     const [y, mo, d] = iso.split('-').map(Number);
-    const locale = window.CorvaneI18n ? window.CorvaneI18n.locale() : 'en';
     try {
-      return new Date(y, mo - 1, d, 12).toLocaleDateString(locale, { weekday: 'short', day: 'numeric', month: 'numeric' });
+      return new Date(y, mo - 1, d, 12).toLocaleDateString(window.CorvaneNumbers.localeWithLatinDigits(locale()), { weekday: 'short', day: 'numeric', month: 'numeric' });
     } catch (e) {
       return iso;
     }
@@ -197,30 +238,18 @@
     );
     return (
       '<section class="print-week"><h1>' + esc(weekTitle(dates)) + '</h1>' +
-      '<table class="print-table print-week-table">' + rows.join('') + '</table></section>'
+      '<table class="print-table print-week-table">' + rows.join('') + '</table></section>' + weekTargetsHtml(days)
     );
   }
 
   function splitShort(totals) {
-    const split = N.energySplit(totals);
-    if (!split) return '';
-    const locale = window.CorvaneI18n ? window.CorvaneI18n.locale() : 'en';
-    return (
-      '<div class="print-split-short">' +
-      esc(
-        P.tFormat(
-          'nutrition.splitShort',
-          { proteins: N.formatShare(split.proteins, locale), carbs: N.formatShare(split.carbs, locale), fats: N.formatShare(split.fats, locale) },
-          'P {proteins} · C {carbs} · F {fats}',
-        ),
-      ) +
-      '</div>'
-    );
+    const text = N.formatSplitShort(totals, P.t, locale());
+    return text ? '<div class="print-split-short">' + esc(text) + '</div>' : '';
   }
 
   // One day per page: each dated menu of the week as a day of its own, in date order.
   function weekPagesHtml(days) {
-    return days.flatMap((day) => day.menus.map((menu) => dayHtml(menu))).join('');
+    return days.flatMap((day) => day.menus.map((menu) => dayHtml(menu))).join('') + weekTargetsHtml(days);
   }
 
   // --- Printing ---------------------------------------------------------------------------------
@@ -237,10 +266,9 @@
     const area = document.createElement('div');
     area.id = AREA_ID;
     area.className = 'print-area';
-    const locale = window.CorvaneI18n ? window.CorvaneI18n.locale() : 'en';
-    area.setAttribute('lang', locale);
+    area.setAttribute('lang', locale());
     // Paper in Arabic reads right to left, whatever the screen does.
-    area.setAttribute('dir', /^ar\b/.test(locale) ? 'rtl' : 'ltr');
+    area.setAttribute('dir', /^ar\b/.test(locale()) ? 'rtl' : 'ltr');
     area.innerHTML = html;
     document.body.appendChild(area);
     document.documentElement.classList.add('corvane-printing');

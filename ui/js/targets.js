@@ -23,7 +23,7 @@
     sat_fat: ['nutrition.sat_fat', 'Saturated fat'],
     salt: ['nutrition.salt', 'Salt'],
   };
-  const SPLIT_PARTS = ['proteins', 'carbs', 'fats'];
+  const SPLIT_PARTS = N.SPLIT_PARTS;
 
   function label(key) {
     return P.t(LABELS[key][0], LABELS[key][1]);
@@ -33,26 +33,29 @@
     return P.displayLocale();
   }
 
-  // A value of a target row in its unit, in the interface language's number form.
-  function amount(value, unit) {
+  // A value of a target row in its unit, in the interface language's number form. `even`: a day's
+  // value or what is left, with the decimals of its kind (grams one, kcal and shares none), so a
+  // column reads evenly; without it a target shows as it was typed.
+  function amount(value, unit, even) {
     if (unit === 'pct') return N.formatShare(value / 100, locale());
     if (unit === 'kcal') return N.formatNumber(value, locale(), 0) + ' kcal';
-    return N.formatNumber(value, locale(), 1) + ' g';
+    return (even ? window.CorvaneNumbers.formatStep(value, 1, locale()) : N.formatNumber(value, locale(), 1)) + ' g';
   }
 
   // --- Energy split -------------------------------------------------------------------------------
 
-  // The split with its caption: three labelled percentages and a thin stacked bar; a short note
-  // when there is no energy (never 0/0 %).
+  // The split with its caption: four labelled whole percentages (protein, carbohydrate, fat, fibre)
+  // that add up to 100 and a thin stacked bar; a short note when there is no energy (never 0/0 %).
   function splitHtml(totals, captionId, captionFallback, scope) {
     const caption = P.t(captionId, captionFallback);
     const split = N.energySplit(totals);
+    const percents = N.splitPercents(split);
     let html = '<div class="energy-split" role="group" aria-label="' + esc(caption) + '" data-split="' + esc(scope) + '">' +
       '<span class="energy-split-caption">' + esc(caption) + '</span>';
     if (!split) return html + '<span class="energy-split-none">' + esc(P.t('nutrition.noEnergy', 'No energy yet')) + '</span></div>';
     html += '<span class="energy-split-values">' + SPLIT_PARTS.map((k) =>
       '<span class="energy-split-part" data-part="' + k + '"><span class="energy-swatch split-' + k + '" aria-hidden="true"></span>' +
-      esc(label(k)) + ' <b>' + esc(N.formatShare(split[k], locale())) + '</b></span>').join('') + '</span>';
+      esc(label(k)) + ' <b>' + esc(N.formatPercent(percents[k], locale())) + '</b></span>').join('') + '</span>';
     html += '<span class="energy-split-bar" aria-hidden="true">' + SPLIT_PARTS.map((k) =>
       '<span class="split-' + k + '" style="width:' + (split[k] * 100).toFixed(2) + '%"></span>').join('') + '</span>';
     return html + '</div>';
@@ -69,22 +72,36 @@
 
   // --- The editor's panel -------------------------------------------------------------------------
 
+  // The status of a target row in words: what is left, what is over, or (a minimum met) how much
+  // more the day holds. Only a missed direction is marked, so these words alone are no warning.
+  function statusText(row) {
+    const value = amount(Math.abs(row.remaining), row.unit, true);
+    if (row.reached) return P.tFormat('targets.reached', { value }, 'reached, {value} more');
+    return row.remaining >= 0 ? P.tFormat('targets.remaining', { value }, '{value} left') : P.tFormat('targets.over', { value }, '{value} over');
+  }
+
+  // The mark of a row whose direction is missed ('' when none): below a minimum, above a maximum,
+  // or outside the range around an 'about' target.
+  function flagText(row) {
+    if (!row.flag) return '';
+    if (row.kind === 'about') {
+      return row.flag === 'over' ? P.t('targets.flag.aboveRange', 'Above the range') : P.t('targets.flag.belowRange', 'Below the range');
+    }
+    return row.flag === 'over' ? P.t('targets.flag.over', 'Above maximum') : P.t('targets.flag.under', 'Below minimum');
+  }
+
   function statusHtml(row) {
-    const left = row.remaining >= 0;
-    const value = amount(Math.abs(row.remaining), row.unit);
-    let html = '<span class="target-status-text">' + esc(left
-      ? P.tFormat('targets.remaining', { value }, '{value} left')
-      : P.tFormat('targets.over', { value }, '{value} over')) + '</span>';
-    if (row.flag) {
-      const text = row.flag === 'over' ? P.t('targets.flag.over', 'Above maximum') : P.t('targets.flag.under', 'Below minimum');
-      html += ' <span class="target-flag"><svg class="app-icon" aria-hidden="true"><use href="#iconWarning"/></svg>' +
-        esc(text) + '</span>';
+    let html = '<span class="target-status-text">' + esc(statusText(row)) + '</span>';
+    const flag = flagText(row);
+    if (flag) {
+      html += ' <span class="target-flag"><svg class="app-icon" aria-hidden="true"><use href="#iconWarning"/></svg>' + esc(flag) + '</span>';
     }
     return html;
   }
 
+  // The target with its direction: "≥ 50 g", "≤ 6 g", "≈ 2,000 kcal".
   function targetText(row) {
-    const prefix = row.kind === 'min' ? '≥ ' : row.kind === 'max' ? '≤ ' : '';
+    const prefix = row.kind === 'min' ? '≥ ' : row.kind === 'max' ? '≤ ' : '≈ ';
     return prefix + amount(row.target, row.unit);
   }
 
@@ -102,9 +119,9 @@
       '</span></th></tr></thead><tbody>';
     for (const row of rows) {
       const fill = Math.max(0, Math.min(row.fill, 1)) * 100;
-      html += '<tr data-target="' + esc(row.key) + '" class="target-row' + (row.flag ? ' is-flagged' : '') + (row.remaining < 0 ? ' is-over' : '') + '">' +
+      html += '<tr data-target="' + esc(row.key) + '" class="target-row' + (row.flag ? ' is-flagged' : '') + '">' +
         '<th scope="row">' + esc(label(row.key)) + '</th>' +
-        '<td class="num target-actual">' + esc(amount(row.actual, row.unit)) + '</td>' +
+        '<td class="num target-actual">' + esc(amount(row.actual, row.unit, true)) + '</td>' +
         '<td class="num target-goal">' + esc(targetText(row)) + '</td>' +
         '<td class="target-status">' + statusHtml(row) + '</td>' +
         '<td class="target-bar-col"><span class="target-bar" aria-hidden="true"><span style="width:' + fill.toFixed(1) + '%"></span></span></td></tr>';
@@ -117,14 +134,7 @@
   // The split and the day's energy against the target for one menu's native totals, as two cells.
   function menuRowCells(totals) {
     const t = totals || {};
-    const split = N.energySplit(t);
-    const short = split
-      ? P.tFormat('nutrition.splitShort', {
-        proteins: N.formatShare(split.proteins, locale()),
-        carbs: N.formatShare(split.carbs, locale()),
-        fats: N.formatShare(split.fats, locale()),
-      }, 'P {proteins} · C {carbs} · F {fats}')
-      : '–';
+    const short = N.formatSplitShort(t, P.t, locale()) || '–';
     const share = N.energyOfTarget(t.kcal, state.targets);
     return '<td class="num menu-split">' + esc(short) + '</td><td class="num menu-of-target">' +
       esc(share === null ? '–' : N.formatShare(share, locale())) + '</td>';
@@ -136,9 +146,11 @@
 
   function fieldHtml(f) {
     const id = 'target_' + f.key;
-    const hint = f.kind === 'min' ? ['targets.atLeast', 'at least'] : f.kind === 'max' ? ['targets.atMost', 'at most'] : null;
+    // The 'about' hint states nutrition.js's TOLERANCE (10 %) in its text, so the dialog's language
+    // preview can swap it like any other label.
+    const hint = f.kind === 'min' ? ['targets.atLeast', 'at least'] : f.kind === 'max' ? ['targets.atMost', 'at most'] : ['targets.about', 'about, ± 10%'];
     let html = '<label for="' + id + '" class="col-form-label"><span data-i18n="' + LABELS[f.key][0] + '">' + esc(label(f.key)) + '</span>' +
-      (hint ? ' <span class="targets-kind" data-i18n="' + hint[0] + '">' + esc(P.t(hint[0], hint[1])) + '</span>' : '') + '</label>';
+      ' <span class="targets-kind" data-i18n="' + hint[0] + '">' + esc(P.t(hint[0], hint[1])) + '</span>' + '</label>';
     html += '<input id="' + id + '" type="text" class="form-control form-control-sm num-input" inputmode="decimal">';
     if (f.share) {
       html += '<select id="' + id + '_unit" class="form-select form-select-sm targets-unit" data-i18n-aria-label="targets.unitLabel" aria-label="' +
@@ -243,6 +255,10 @@
   window.CorvaneTargets = {
     wire,
     splitLine,
+    statusText,
+    flagText,
+    targetText,
+    amount,
     renderPanel,
     menuRowCells,
     openSettings,

@@ -126,7 +126,8 @@
     const date = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), 12, 0, 0);
     if (Number.isNaN(date.getTime()) || date.getMonth() !== Number(m[2]) - 1) return raw;
     try {
-      return date.toLocaleDateString(locale || 'en', { weekday: 'long', year: 'numeric', month: 'long', day: 'numeric' });
+      // Latin digits, as every number of the page shows them.
+      return date.toLocaleDateString(Numbers.localeWithLatinDigits(locale || 'en'), { weekday: 'long', year: 'numeric', month: 'long', day: 'numeric' });
     } catch (e) {
       return raw;
     }

@@ -115,21 +115,19 @@
   }
 
   function splitText(totals) {
-    const split = N.energySplit(totals);
-    if (!split) return P.t('nutrition.noEnergy', 'No energy yet');
-    const loc = P.displayLocale();
-    return P.tFormat('nutrition.splitShort', {
-      proteins: N.formatShare(split.proteins, loc),
-      carbs: N.formatShare(split.carbs, loc),
-      fats: N.formatShare(split.fats, loc),
-    }, 'P {proteins} · C {carbs} · F {fats}');
+    return N.formatSplitShort(totals, P.t, P.displayLocale()) || P.t('nutrition.noEnergy', 'No energy yet');
   }
 
   function splitBar(totals) {
     const split = N.energySplit(totals);
     if (!split) return '';
-    return '<span class="energy-split-bar week-split-bar" aria-hidden="true">' + ['proteins', 'carbs', 'fats']
+    return '<span class="energy-split-bar week-split-bar" aria-hidden="true">' + N.SPLIT_PARTS
       .map((k) => '<span class="split-' + k + '" style="width:' + (split[k] * 100).toFixed(2) + '%"></span>').join('') + '</span>';
+  }
+
+  // Dates in the page's Latin digits, as every number shows them.
+  function dateLocale() {
+    return window.CorvaneNumbers.localeWithLatinDigits(P.displayLocale());
   }
 
   function cardHtml(menu, day) {
@@ -144,7 +142,7 @@
 
   function dayHtml(day, menus) {
     const d = parseIso(day);
-    const loc = P.displayLocale();
+    const loc = dateLocale();
     const weekday = d.toLocaleDateString(loc, { weekday: 'long' });
     const date = d.toLocaleDateString(loc, { day: 'numeric', month: 'short' });
     const isToday = day === todayIso();
@@ -188,13 +186,12 @@
       '<th scope="col" class="num">' + esc(P.t('week.col.total', 'Week total')) + '</th>' +
       '<th scope="col">' + esc(P.t('targets.col.status', 'Status')) + '</th></tr></thead><tbody>';
     for (const row of rows) {
-      const prefix = row.kind === 'min' ? '≥ ' : row.kind === 'max' ? '≤ ' : '';
-      const flag = row.flag === 'over' ? P.t('targets.flag.over', 'Above maximum') : row.flag === 'under' ? P.t('targets.flag.under', 'Below minimum') : '';
+      const flag = window.CorvaneTargets.flagText(row);
       const total = amount(week[row.key === 'sat_fat' ? 'satFat' : row.key] || 0, row.key === 'kcal' ? 'kcal' : 'g');
       html += '<tr data-target="' + esc(row.key) + '"' + (row.flag ? ' class="is-flagged"' : '') + '>' +
         '<th scope="row">' + esc(label(row.key)) + '</th>' +
         '<td class="num week-avg">' + esc(amount(row.actual, row.unit)) + '</td>' +
-        '<td class="num">' + esc(prefix + amount(row.target, row.unit)) + '</td>' +
+        '<td class="num">' + esc(window.CorvaneTargets.targetText(row)) + '</td>' +
         '<td class="num">' + esc(total) + '</td>' +
         '<td>' + (flag ? '<span class="target-flag"><svg class="app-icon" aria-hidden="true"><use href="#iconWarning"/></svg>' + esc(flag) + '</span>' : '') + '</td></tr>';
     }
@@ -206,7 +203,7 @@
     const { days, undated } = plan();
     const hadFocus = $('weekPanel').contains(document.activeElement);
     $('weekGrid').innerHTML = [...days.entries()].map(([day, menus]) => dayHtml(day, menus)).join('');
-    const loc = P.displayLocale();
+    const loc = dateLocale();
     const first = parseIso(weekStart);
     const last = parseIso(addDays(weekStart, 6));
     const opts = { day: 'numeric', month: 'long', year: 'numeric' };
