@@ -65,7 +65,7 @@
   }
 
   function todayIso() {
-    return isoOf(new Date());
+    return P.todayIsoDate();
   }
 
   // --- Model ------------------------------------------------------------------------------------
