@@ -92,14 +92,10 @@ TEST_F(MenuCopyOpsTest, CopiesOfCopiesTakeTheNextNumberOfTheOriginalName) {
     const char* source;
     const char* want;
   } cases[] = {
-      {"Client A Tue", "Client A Tue (2)"},
-      {"Client A Tue (2)", "Client A Tue (3)"},
-      {"Client A Tue (3)", "Client A Tue (4)"},
-      {"Client A Tue (2)", "Client A Tue (5)"},
-      {"Summit (2026)", "Summit (2026) (2)"},
-      {"Plan (1)", "Plan (1) (2)"},
-      {"Plan (02)", "Plan (02) (2)"},
-      {"(7)", "(7) (2)"},
+      {"Client A Tue", "Client A Tue (2)"},     {"Client A Tue (2)", "Client A Tue (3)"},
+      {"Client A Tue (3)", "Client A Tue (4)"}, {"Client A Tue (2)", "Client A Tue (5)"},
+      {"Summit (2026)", "Summit (2026) (2)"},   {"Plan (1)", "Plan (1) (2)"},
+      {"Plan (02)", "Plan (02) (2)"},           {"(7)", "(7) (2)"},
   };
   ASSERT_EQ(Call("save_menu", {Menu("Client A Tue", {}), "", true}), "Client A Tue");
   for (const char* own : {"Summit (2026)", "Plan (1)", "Plan (02)", "(7)"})

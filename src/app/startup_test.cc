@@ -319,7 +319,8 @@ TEST_F(StartupTest, CommandLineErrorsEndWithStatusOneAndNoUsage) {
     // A command's error is said once ("Error: ..."), then the dated line; never a third time. (A
     // start of the window, options at most, reports with the dialog, which here has no display and
     // writes its report with the install offer to standard error instead.)
-    const bool command = std::ranges::any_of(c.args, [](const std::string& a) { return !a.starts_with('-') || a == "--"; });
+    const bool command =
+        std::ranges::any_of(c.args, [](const std::string& a) { return !a.starts_with('-') || a == "--"; });
     if (command) {
       const std::string said = r.err.substr(7, r.err.find('\n') - 7);
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.usageHint ? 3 : 2) << r.err;
