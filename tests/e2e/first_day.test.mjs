@@ -32,7 +32,7 @@ async function resize(driver, width, height) {
 // A picture of the page as the web view draws it when CORVANE_SHOT_DIR names a folder.
 async function windowShot(driver, name) {
   if (!shotDir) return;
-  await new Promise((resolve) => setTimeout(resolve, 300)); // the look's transitions end
+  await new Promise((resolve) => setTimeout(resolve, 1000)); // the look's transitions end
   fs.writeFileSync(path.join(shotDir, name), Buffer.from(await driver.takeScreenshot(), 'base64'));
 }
 
