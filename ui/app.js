@@ -258,6 +258,17 @@
     settings.addEventListener('hidden.bs.modal', () => P.loadUiStrings());
   }
 
+  // Tells the native side the page is drawn, which reveals the window and closes the splash.
+  async function revealWindow() {
+    if (!Api.has('app_ready')) return;
+    await settled();
+    try {
+      await Api.call('app_ready');
+    } catch (err) {
+      // The native side reveals the window by its own timer.
+    }
+  }
+
   async function initApp() {
     if (initialised || !Api.api()) return;
     await loadSharedUiPaths();
@@ -275,18 +286,15 @@
     // reveal (first_screen.js).
     const homeFirst = await window.CorvaneFirstScreen.showHome();
     if (!homeFirst) await P.refreshData();
+    // The first start's language prompt is the page the user must see: the window is revealed as
+    // soon as the prompt is drawn, not after it is answered (the splash would stand until then).
+    let revealed = null;
+    const reveal = () => (revealed = revealed || revealWindow());
     if (languagePromptPending) {
-      await P.hook('runLanguagePrompt');
+      await P.hook('runLanguagePrompt', reveal);
       window.CorvaneFocusReturn.settle();
     }
-    if (Api.has('app_ready')) {
-      await settled();
-      try {
-        await Api.call('app_ready');
-      } catch (err) {
-        // The native side reveals the window by its own timer.
-      }
-    }
+    await reveal();
     if (homeFirst) await window.CorvaneFirstScreen.loadLists();
     document.body.dataset.ready = 'true';
   }

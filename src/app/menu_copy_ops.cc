@@ -17,6 +17,22 @@ std::string firstCodePoints(std::string_view s, std::size_t n) {
   return std::string(s.substr(0, pos));
 }
 
+// The name a copy is numbered after: `name` without the " (n)" an earlier copy got (n from 2 to
+// 999, no leading zero, as this code writes it), so a copy of "Day (2)" is "Day (3)", not
+// "Day (2) (2)". Other endings in brackets, a year as in "Summit (2026)", stay part of the name.
+std::string_view copyBaseName(std::string_view name) {
+  if (name.size() < 4 || name.back() != ')') return name;
+  const std::size_t open = name.rfind(" (");
+  if (open == std::string_view::npos || open == 0) return name;
+  const std::string_view digits = name.substr(open + 2, name.size() - open - 3);
+  if (digits.empty() || digits.size() > 3 || digits.front() == '0') return name;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return name;
+  }
+  if (digits == "1") return name;
+  return name.substr(0, open);
+}
+
 }  // namespace
 
 std::string Bridge::DuplicateMenu(const std::string& name, const std::string& date) {
@@ -39,17 +55,19 @@ std::string Bridge::DuplicateMenu(const std::string& name, const std::string& da
   copy.FileHash.clear();  // a new file: it replaces none
   copy.Undated = !day.has_value();
   if (day) copy.MenuDate = *day;
-  // "<name> (2)", "(3)", ...: the first name no menu has (in any letter case or Unicode form); the
-  // end of a long name gives way to the suffix, so the copy stays within the name limit.
+  // "<name> (2)", "(3)", ...: the first name no menu has (in any letter case or Unicode form), a copy
+  // of a copy numbered after the first menu's name; the end of a long name gives way to the
+  // suffix, so the copy stays within the name limit.
   auto taken = [&](const std::string& candidate) {
     for (const auto& m : menus_) {
       if (models::SameName(m.Name, candidate)) return true;
     }
     return false;
   };
+  const std::string_view base = copyBaseName(source->Name);
   for (int n = 2;; ++n) {
     const std::string suffix = fmt::format(" ({})", n);
-    copy.Name = firstCodePoints(source->Name, models::kMaxNameChars - suffix.size()) + suffix;
+    copy.Name = firstCodePoints(base, models::kMaxNameChars - suffix.size()) + suffix;
     if (!taken(copy.Name)) break;
   }
   if (auto saved = store_->SaveMenu(copy); !saved) return SaveError(saved.error());

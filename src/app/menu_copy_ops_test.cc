@@ -85,5 +85,29 @@ TEST_F(MenuCopyOpsTest, FreeNameStaysWithinTheLimit) {
   EXPECT_EQ(Call("duplicate_menu", {"Lunch", ""}), "Lunch (3)");
 }
 
+// A copy of a copy is numbered after the first menu's name: "Client A Tue (3)", not "(2) (2)";
+// endings in brackets that no copy writes stay part of the name.
+TEST_F(MenuCopyOpsTest, CopiesOfCopiesTakeTheNextNumberOfTheOriginalName) {
+  struct Case {
+    const char* source;
+    const char* want;
+  } cases[] = {
+      {"Client A Tue", "Client A Tue (2)"},     {"Client A Tue (2)", "Client A Tue (3)"},
+      {"Client A Tue (3)", "Client A Tue (4)"}, {"Client A Tue (2)", "Client A Tue (5)"},
+      {"Summit (2026)", "Summit (2026) (2)"},   {"Plan (1)", "Plan (1) (2)"},
+      {"Plan (02)", "Plan (02) (2)"},           {"(7)", "(7) (2)"},
+  };
+  ASSERT_EQ(Call("save_menu", {Menu("Client A Tue", {}), "", true}), "Client A Tue");
+  for (const char* own : {"Summit (2026)", "Plan (1)", "Plan (02)", "(7)"})
+    ASSERT_EQ(Call("save_menu", {Menu(own, {}), "", true}), own);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(Call("duplicate_menu", {c.source, ""}), c.want);
+  }
+  // The original gone, a copy of its copy still takes the next free number of its name.
+  ASSERT_EQ(Call("delete_menu", {"Client A Tue"}), "OK");
+  EXPECT_EQ(Call("duplicate_menu", {"Client A Tue (4)", ""}), "Client A Tue (6)");
+}
+
 }  // namespace
 }  // namespace corvane::app::testing

@@ -51,11 +51,12 @@ bool standardErrorOpen() { return ::fcntl(STDERR_FILENO, F_GETFD) != -1; }
 
 // The fatal report. The dialog is for the window's own start, or when standard error is closed; a
 // command reports on standard error and never waits for a click on a dialog nobody may see (a
-// script's prepare-data would hang until killed).
-void reportFatal(const Hooks& hooks, const std::string& message, bool command) {
+// script's prepare-data would hang until killed). `onStandardError` says the command line already
+// wrote the message there ("Error: ..."): a command's error is then said once, not again.
+void reportFatal(const Hooks& hooks, const std::string& message, bool command, bool onStandardError) {
   if (hooks.reportFatal && (!command || !standardErrorOpen())) {
     hooks.reportFatal(message);
-  } else {
+  } else if (!onStandardError) {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
 }
@@ -94,7 +95,8 @@ Result<void> runCommandLine(const std::vector<std::string>& args, const Hooks& h
   auto result = root->ExecuteArgs(rest);
   if (!result) {
     LogStartupf("execute error: %s", result.error().message);
-    reportFatal(hooks, result.error().message, namesCommand(args));
+    // Every error of the command line was written as "Error: ..." by the command that failed.
+    reportFatal(hooks, result.error().message, namesCommand(args), true);
     return result;
   }
   LogStartup("execute returned nil");
@@ -126,7 +128,7 @@ Result<void> Execute(const Meta& meta, const std::vector<std::string>& args, con
     std::string text = fmt::format("panic: {}\n{}", DescribeCurrentException(), LastThrowStackTrace());
     while (text.ends_with('\n')) text.pop_back();
     LogStartupf("%s", text);
-    reportFatal(hooks, text, namesCommand(args));
+    reportFatal(hooks, text, namesCommand(args), false);
     result = {};
   }
   LogStartup("main exit");

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -315,6 +316,16 @@ TEST_F(StartupTest, CommandLineErrorsEndWithStatusOneAndNoUsage) {
     EXPECT_EQ(r.err.find("Run 'CorvaneMealPlanner --help' for usage.\n") != std::string::npos, c.usageHint);
     EXPECT_THAT(r.err, ::testing::Not(HasSubstr("Usage:")));
     EXPECT_THAT(r.err, ::testing::ContainsRegex("\n[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "));
+    // A command's error is said once ("Error: ..."), then the dated line; never a third time. (A
+    // start of the window, options at most, reports with the dialog, which here has no display and
+    // writes its report with the install offer to standard error instead.)
+    const bool command =
+        std::ranges::any_of(c.args, [](const std::string& a) { return !a.starts_with('-') || a == "--"; });
+    if (command) {
+      const std::string said = r.err.substr(7, r.err.find('\n') - 7);
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.usageHint ? 3 : 2) << r.err;
+      EXPECT_THAT(r.err, ::testing::EndsWith(" " + said + "\n")) << "the dated line";
+    }
     auto messages = Messages();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_THAT(messages[messages.size() - 2], StartsWith("execute error: " + c.message));

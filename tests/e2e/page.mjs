@@ -251,7 +251,7 @@ export async function mealRows(driver, meal) {
   return JSON.parse(
     await driver.executeScript(
       `const pane = document.getElementById('meal-pane-' + arguments[0]);
-       const rows = Array.from(pane.querySelectorAll('tbody tr')).map((r) => ({
+       const rows = Array.from(pane.querySelectorAll('tbody tr[data-meal]')).map((r) => ({
          name: r.cells[0].textContent, qty: r.querySelector('input').value,
          values: Array.from(r.cells).slice(2, 10).map((c) => c.textContent) }));
        const foot = pane.querySelector('tfoot tr');

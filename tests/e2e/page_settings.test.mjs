@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { test } from 'node:test';
-import { makeAppDir, startSession, waitForReady } from './harness.mjs';
+import { makeAppDir, startSession, waitForLog, waitForReady } from './harness.mjs';
 import { By, Key, callApi, dragOnto, foodRows, readSettings, startPage, text, uiStrings, waitModal, waitToast } from './page.mjs';
 
 async function listCodes(driver, id) {
@@ -28,7 +28,15 @@ test('first run: the prompt lists every language, Continue with German turns the
       20000,
       'the language prompt never showed',
     );
-    // The window is revealed only after the prompt: the page has not called app_ready yet.
+    // The window is revealed with the prompt (the page the user must see), by the page's app_ready,
+    // well before the 12-second timer; the page's lists wait for the answer.
+    await waitForLog(session, 'revealUI done', 8000);
+    const log = session.logLines();
+    assert.ok(log.indexOf('AppReady') >= 0 && log.indexOf('AppReady') < log.indexOf('revealUI begin'), log.join('\n'));
+    // (The timer still logs "reveal timeout" 12 s after the start, finding the reveal done.)
+    const timeout = log.indexOf('reveal timeout');
+    assert.ok(timeout < 0 || timeout > log.indexOf('revealUI done'), log.join('\n'));
+    assert.equal(await driver.executeScript("return document.getElementById('languagePromptModal').classList.contains('show')"), true);
     assert.equal(await driver.executeScript('return document.body.dataset.ready || ""'), '');
     const lines = await callApi(driver, 'get_language_prompt_lines');
     const shown = JSON.parse(

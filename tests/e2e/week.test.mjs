@@ -133,9 +133,22 @@ test('week planner, duplicate and copy meal', async () => {
       await driver.executeScript("window.CorvaneWeek.showWeekOf('2026-03-04')");
     }
 
-    // By keyboard: Alt+Right moves Day A to the next day; its file says so.
+    // By keyboard: Alt+Right moves Day A a day at a time, its file following, past the 4th (which
+    // has menus) without a question; Undo puts it back where the steps began.
+    const altRight = () => driver.actions().keyDown(Key.ALT).sendKeys(Key.ARROW_RIGHT).keyUp(Key.ALT).perform();
+    for (const [day, file] of [['2026-03-03', '03/03/2026'], ['2026-03-04', '04/03/2026'], ['2026-03-05', '05/03/2026']]) {
+      await clickCard(driver, 'Day A');
+      await altRight();
+      await driver.wait(() => dateOfMenu(menus, 'Day A') === file, 5000, `Day A never moved to ${day}`);
+      await driver.wait(async () => ((await plannerState(driver)).days[day] || []).includes('Day A'), 5000);
+      assert.equal(await driver.executeScript("return document.getElementById('confirmModal').classList.contains('show')"), false, day);
+    }
+    assert.equal(await driver.executeScript("return document.querySelectorAll('#toastHost #weekMoveToast').length"), 1);
+    await clickSteady(driver, '#btnWeekMoveUndo');
+    await driver.wait(() => dateOfMenu(menus, 'Day A') === '02/03/2026', 5000, 'Undo never put Day A back');
+    await driver.wait(async () => ((await plannerState(driver)).days['2026-03-02'] || []).includes('Day A'), 5000);
     await clickCard(driver, 'Day A');
-    await driver.actions().keyDown(Key.ALT).sendKeys(Key.ARROW_RIGHT).keyUp(Key.ALT).perform();
+    await altRight();
     await driver.wait(() => dateOfMenu(menus, 'Day A') === '03/03/2026', 5000, 'Day A never moved');
     const dayA = menuFile(menus, 'Day A');
     await driver.wait(async () => ((await plannerState(driver)).days['2026-03-03'] || []).includes('Day A'), 5000);
@@ -190,7 +203,9 @@ test('week planner, duplicate and copy meal', async () => {
     // Move the lunch to this menu's dinner: after OK the file has the dinner and no lunch.
     await driver.findElement(By.id('btnCopyMeal')).click();
     await waitModal(driver, 'mealCopyModal');
-    await driver.executeScript("document.getElementById('mealCopyMeal').value = 'mtDinner'");
+    await driver.executeScript(`
+      const menu = document.getElementById('mealCopyMenu'); menu.value = ''; menu.dispatchEvent(new Event('change'));
+      document.getElementById('mealCopyMeal').value = 'mtDinner';`);
     await driver.findElement(By.id('mealCopyMove')).click();
     assert.equal(await driver.findElement(By.id('btnMealCopyOk')).getText(), s['mealCopy.okMove']);
     await driver.findElement(By.id('btnMealCopyOk')).click();

@@ -62,6 +62,31 @@ test("the menu editor's filter leaves brands out", () => {
   assert.equal(Find.matchFood(pesto, 'Pesto', q, { ...OPTIONS, brand: false }), null);
 });
 
+test("the menu editor's filter finds a food by its id, after every name match", () => {
+  const foods = [
+    { id: '4002', name_en: 'Banana', brand: '' },
+    { id: '9001', name_en: 'Bar 4002 protein', brand: '' },
+    { id: '14002', name_en: 'Oat drink', brand: '' },
+    { id: '4001', name_en: 'Apple', brand: '' },
+  ];
+  const withId = { ...OPTIONS, brand: false, id: true };
+  const search = (query, options) => Find.search(foods, (f) => Find.matchFood(f, f.name_en, Find.fold(query, 'en'), options)).map((h) => h.item.id);
+  const cases = [
+    // [query, options, ids found in order]
+    ['4002', withId, ['9001', '4002', '14002']],
+    ['400', withId, ['9001', '4002', '4001', '14002']],
+    ['banana', withId, ['4002']],
+    ['4002', { ...OPTIONS, brand: false }, ['9001']],
+  ];
+  for (const [query, options, ids] of cases) assert.deepEqual(search(query, options), ids, query + ' ' + JSON.stringify(options));
+  // Typing on from a remembered shorter query finds the same.
+  const remembered = Find.rememberedSearch();
+  const matcherFor = (q) => (f) => Find.matchFood(f, f.name_en, q, withId);
+  for (const query of ['4', '40', '400', '4002']) {
+    assert.deepEqual(remembered(foods, query, 'en', matcherFor).map((h) => h.item.id), search(query, withId), query);
+  }
+});
+
 test('a remembered search answers as a whole search while typing, erasing and typing anew', () => {
   const remembered = Find.rememberedSearch();
   const matcherFor = (q) => (f) => Find.matchFood(f, f.name_en, q, OPTIONS);

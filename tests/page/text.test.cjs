@@ -97,8 +97,28 @@ test('food form number rules', () => {
   assert.equal(T.foodDraftsEqual(a, Object.assign({}, b, { name_en: 'y' })), false);
 });
 
+test('today is the local calendar day, not the UTC one', () => {
+  // [time zone, UTC instant, the day there]
+  const cases = [
+    ['UTC', Date.UTC(2026, 2, 2, 23, 30), '2026-03-02'],
+    ['Pacific/Kiritimati', Date.UTC(2026, 2, 2, 11, 0), '2026-03-03'], // UTC+14: already tomorrow
+    ['Pacific/Pago_Pago', Date.UTC(2026, 2, 2, 9, 0), '2026-03-01'], // UTC-11: still yesterday
+    ['Pacific/Pago_Pago', Date.UTC(2026, 0, 1, 5, 0), '2025-12-31'], // across the year
+    ['Europe/Berlin', Date.UTC(2026, 2, 28, 23, 30), '2026-03-29'], // the night the clocks go forward
+  ];
+  const zone = process.env.TZ;
+  try {
+    for (const [tz, instant, day] of cases) {
+      process.env.TZ = tz;
+      assert.equal(T.todayIsoDate(new Date(instant)), day, tz + ' ' + new Date(instant).toISOString());
+    }
+  } finally {
+    if (zone === undefined) delete process.env.TZ;
+    else process.env.TZ = zone;
+  }
+});
+
 test('dates', () => {
-  assert.equal(T.todayIsoDate(new Date(Date.UTC(2026, 2, 2, 23, 30))), '2026-03-02');
   assert.equal(T.formatLongDate('2026-03-02', 'en-US'), 'Monday, March 2, 2026');
   assert.equal(T.formatLongDate('2026-02-30', 'en'), '2026-02-30');
   assert.equal(T.formatLongDate('next week', 'en'), 'next week');

@@ -75,13 +75,15 @@
     return best;
   }
 
-  // Ranks of a match, best first: the shown name, then the brand, then any other name, each at its
-  // start, at a word's start, or inside.
+  // Ranks of a match, best first: the shown name, then the brand, then any other name, then the
+  // food's id (a dietitian types the code of a food table), each at its start, at a word's start,
+  // or inside.
   const FIELD_SHOWN = 0;
   const FIELD_BRAND = 1;
   const FIELD_OTHER = 2;
+  const FIELD_ID = 3;
 
-  const RANKS = 9;
+  const RANKS = 12;
 
   function rankOf(field, position) {
     return field * 3 + position;
@@ -111,7 +113,7 @@
         starts.push(others.length);
         others += fold(raw, locale) + SEP;
       }
-      entry = { locale, shownRaw: shownName, shown: fold(shownName, locale), brand: fold(food.brand, locale), others, codes, raws, starts };
+      entry = { locale, shownRaw: shownName, shown: fold(shownName, locale), brand: fold(food.brand, locale), id: fold(food.id, locale), others, codes, raws, starts };
       foldCache.set(food, entry);
     }
     return entry;
@@ -136,7 +138,8 @@
 
   // How a food matches a folded query: { rank, code, name } with the other language's code and name
   // when only such a name matched; null when nothing matches. An empty query matches every food.
-  // Options: nameCodes (the other names to search), locale, brand (false: brands are not searched).
+  // Options: nameCodes (the other names to search), locale, brand (false: brands are not searched),
+  // id (true: the food's id is searched too, after every name).
   function matchFood(food, shownName, query, options) {
     const opts = options || {};
     if (!query) return PLAIN[0];
@@ -146,7 +149,9 @@
     pos = opts.brand === false ? -1 : matchPosition(f.brand, query);
     if (pos >= 0) return PLAIN[rankOf(FIELD_BRAND, pos)];
     const best = f.others ? matchOthers(f, query) : null;
-    return best ? { rank: rankOf(FIELD_OTHER, best.pos), code: f.codes[best.i], name: f.raws[best.i] } : null;
+    if (best) return { rank: rankOf(FIELD_OTHER, best.pos), code: f.codes[best.i], name: f.raws[best.i] };
+    pos = opts.id ? matchPosition(f.id, query) : -1;
+    return pos >= 0 ? PLAIN[rankOf(FIELD_ID, pos)] : null;
   }
 
   // How a menu matches a folded query: by name (ranked as a shown name) or by its date, written as

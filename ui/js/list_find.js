@@ -169,8 +169,8 @@
   const searchFoodsView = Find.rememberedSearch();
   const searchEditorFoods = Find.rememberedSearch();
 
-  function foodMatcher(query, withBrand) {
-    const options = { nameCodes: T.NAME_CODES, locale: locale(), brand: withBrand !== false };
+  function foodMatcher(query, withBrand, withId) {
+    const options = { nameCodes: T.NAME_CODES, locale: locale(), brand: withBrand !== false, id: !!withId };
     return (e) => Find.matchFood(e.food, e.shown, query, options);
   }
 
@@ -273,8 +273,8 @@
       editorOrder = { key, foods: state.foods, entries: orderedFoods(entries, choice) };
       prepareForSearch(editorOrder.entries, () => editorOrder.entries);
     }
-    // The editor's filter searches names only, not brands.
-    const hits = query ? searchEditorFoods(editorOrder.entries, query, locale(), (q) => foodMatcher(q, false)) : editorOrder.entries.map((e) => ({ item: e, match: null }));
+    // The editor's filter searches names and then ids ("4002"), not brands.
+    const hits = query ? searchEditorFoods(editorOrder.entries, query, locale(), (q) => foodMatcher(q, false, true)) : editorOrder.entries.map((e) => ({ item: e, match: null }));
     const foods = [];
     const notes = new Map();
     let hidden = 0;

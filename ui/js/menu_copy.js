@@ -54,6 +54,36 @@
     $('mealCopyError').hidden = !text;
   }
 
+  // The menu the dialog proposes: the one copied into last, else the first menu dated after this
+  // one (the next day planned), else the first other menu; '' (this menu) when there is none.
+  let lastTargetMenu = '';
+
+  function proposedTargetMenu(others) {
+    if (others.includes(lastTargetMenu)) return lastTargetMenu;
+    const date = state.menuDraft && state.menuDraft.date;
+    const later = state.menus
+      .filter((m) => others.includes(m.name) && date && m.date > date)
+      .sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+    if (later.length) return later[0].name;
+    return others.length ? others[0] : '';
+  }
+
+  // Into another menu the proposed meal is the same meal; within this menu the meal copied from is
+  // no target, so the next meal is proposed in its place. A meal the user chose stays chosen.
+  let mealChosen = false;
+
+  function syncMealChoice() {
+    const from = $('mealCopyModal').dataset.from;
+    const here = $('mealCopyMenu').value === '';
+    const select = $('mealCopyMeal');
+    for (const option of select.options) option.disabled = here && option.value === from;
+    if (!mealChosen || (here && select.value === from)) {
+      const keys = P.mealTypes().map((m) => m.key);
+      const at = keys.indexOf(from);
+      select.value = here ? keys[(at + 1) % keys.length] : from;
+    }
+  }
+
   // "Move" applies within this menu only: items taken out of another menu's editor would be lost
   // unless it is saved, so a copy into another menu leaves this one as it is.
   function syncMoveChoice() {
@@ -78,14 +108,15 @@
     others.sort((a, b) => a.localeCompare(b, P.displayLocale(), { numeric: true }));
     $('mealCopyMenu').innerHTML = '<option value="">' + T.escapeHtml(P.t('mealCopy.thisMenu', 'This menu')) + '</option>' +
       others.map((n) => '<option value="' + T.escapeHtml(n) + '">' + T.escapeHtml(n) + '</option>').join('');
+    $('mealCopyMenu').value = proposedTargetMenu(others);
     const meals = P.mealTypes();
     $('mealCopyMeal').innerHTML = meals.map((m) => '<option value="' + T.escapeHtml(m.key) + '">' + T.escapeHtml(m.label) + '</option>').join('');
-    const next = meals.findIndex((m) => m.key === from) + 1;
-    $('mealCopyMeal').value = meals[next < meals.length ? next : 0].key;
     $('mealCopyAppend').checked = true;
     $('mealCopyMove').checked = false;
     $('mealCopyModal').dataset.from = from;
     showError('');
+    mealChosen = false;
+    syncMealChoice();
     syncMoveChoice();
     P.hook('syncThemeToSecondarySurfaces');
     window.bootstrap.Modal.getOrCreateInstance($('mealCopyModal')).show();
@@ -146,6 +177,8 @@
         if (move) draft.meals[from] = [];
       } else if (!(await copyIntoOtherMenu(target, to, items, replace))) {
         return;
+      } else {
+        lastTargetMenu = target;
       }
     } finally {
       $('btnMealCopyOk').disabled = false;
@@ -159,7 +192,13 @@
     $('btnDuplicateMenuEditor').addEventListener('click', duplicateFromEditor);
     $('btnCopyMeal').addEventListener('click', openMealCopy);
     $('btnMealCopyOk').addEventListener('click', acceptMealCopy);
-    $('mealCopyMenu').addEventListener('change', syncMoveChoice);
+    $('mealCopyMenu').addEventListener('change', () => {
+      syncMealChoice();
+      syncMoveChoice();
+    });
+    $('mealCopyMeal').addEventListener('change', () => {
+      mealChosen = true;
+    });
     $('mealCopyMove').addEventListener('change', syncMoveChoice);
     $('mealCopyModal').addEventListener('shown.bs.modal', () => $('mealCopyMenu').focus());
     // Back in the editor, the keyboard returns to the meal's tab.

@@ -224,7 +224,7 @@
       (outside ? ' class="menu-item-outside" title="' + esc(P.t('menu.meal.outsideNationsRow', '')) + '"' : '') + '>';
     html += '<td class="name" dir="auto">' + (outside ? outsideMark() : '') + catalogueMark(item.food_id) + esc(name) + '</td>';
     html += '<td class="qty"><input type="text" inputmode="decimal" class="form-control form-control-sm menu-qty" value="' +
-      esc(window.CorvaneNumbers.formatForInput(item.quantity)) + '" data-focus-key="qty:' + esc(key) + ':' + index + '" aria-label="' +
+      esc(window.CorvaneNumbers.formatForInput(item.quantity)) + '" data-focus-key="qty:' + esc(key) + ':' + index + '" data-error-place="row" aria-label="' +
       esc(P.t('menu.meal.col.qty', 'Qty (g)') + ' ' + name) + '"></td>';
     for (const [foodKey, totalsKey] of ITEM_COLUMNS) {
       const value = food && typeof food[foodKey] === 'number' ? food[foodKey] * factor : 0;
@@ -352,6 +352,18 @@
       const on = pane.id === 'meal-pane-' + key;
       pane.classList.toggle('active', on);
       pane.classList.toggle('show', on);
+    }
+  }
+
+  // The keyboard into the shown meal: its first quantity, or its tab when the meal is empty.
+  function focusMealTable() {
+    const pane = $('meal-pane-' + state.activeMealTab);
+    const field = pane && pane.querySelector('.menu-qty');
+    if (field) {
+      field.focus();
+      field.select();
+    } else if ($('meal-tab-' + state.activeMealTab)) {
+      $('meal-tab-' + state.activeMealTab).focus();
     }
   }
 
@@ -1011,6 +1023,7 @@
     acceptMenuEditor,
     saveAndCloseEditor,
     activeMeal: () => state.activeMealTab,
+    focusMealTable,
     addFoodToMeal,
     getMenuFood,
   };

@@ -526,7 +526,9 @@
 
   let promptDone = null;
 
-  async function maybePromptFirstLanguage() {
+  // Shows the first-run language prompt and answers once it is answered; `onShown` is called (and
+  // waited for) when the prompt is on screen.
+  async function maybePromptFirstLanguage(onShown) {
     if (!app().languagePromptPending()) return;
     if (!Api.has('complete_language_prompt')) {
       app().setLanguagePromptPending(false);
@@ -544,7 +546,11 @@
     await previewStrings($('languagePromptModal'), languagePromptDraft);
     P.hook('syncThemeToSecondarySurfaces');
     const done = new Promise((resolve) => (promptDone = resolve));
-    window.bootstrap.Modal.getOrCreateInstance($('languagePromptModal'), { backdrop: 'static', keyboard: false }).show();
+    const modal = $('languagePromptModal');
+    const shown = new Promise((resolve) => modal.addEventListener('shown.bs.modal', resolve, { once: true }));
+    window.bootstrap.Modal.getOrCreateInstance(modal, { backdrop: 'static', keyboard: false }).show();
+    await Promise.race([shown, done]);
+    if (onShown) await onShown();
     await done;
   }
 
@@ -579,6 +585,15 @@
   function wire() {
     $('settingsDisplayLanguage').addEventListener('change', onSettingsLanguageChanged);
     $('settingsNationSearch').addEventListener('input', renderSettingsNationLists);
+    // Enter in the search adds the one nation it found, and the field is cleared for the next.
+    $('settingsNationSearch').addEventListener('keydown', (e) => {
+      if (e.key !== 'Enter' || e.altKey || e.ctrlKey || e.shiftKey || e.metaKey || e.isComposing) return;
+      e.preventDefault();
+      const found = lists.settingsNationsAvailable.codes;
+      if (found.length !== 1) return;
+      $('settingsNationSearch').value = '';
+      moveCodes('settingsNationsAvailable', found.slice());
+    });
     LIST_IDS.forEach(wireList);
     document.addEventListener('dragend', clearDragMarks);
     $('btnNationAdd').addEventListener('click', () => moveCodes('settingsNationsAvailable', selectedCodes('settingsNationsAvailable')));

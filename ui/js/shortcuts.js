@@ -142,6 +142,17 @@
     { keys: [['↑'], ['↓'], ['Home'], ['End']], text: ['shortcuts.arrows', 'Move the selection in a list'] },
     { keys: [[KEY.ctrl, KEY.pageUp], [KEY.ctrl, KEY.pageDown]], text: ['shortcuts.mealSwitch', 'Show the previous or next meal (menu editor)'] },
     {
+      keys: [[KEY.ctrl, 'M']],
+      text: ['shortcuts.mealTable', 'Go to the quantities of the shown meal (menu editor)'],
+      capture: true,
+      match: (e) => ctrl(e, 'm') && !e.shiftKey,
+      run: () => {
+        if (topDialog() !== 'menuModal') return false;
+        window.CorvaneMenus.focusMealTable();
+        return true;
+      },
+    },
+    {
       keys: [['Alt', '↑'], ['Alt', '↓'], ['Alt', '←'], ['Alt', '→']],
       text: ['shortcuts.itemMove', 'Move an item up, down or to another meal (menu editor)'],
     },

@@ -111,10 +111,11 @@
     return String(n).padStart(2, '0');
   }
 
-  // Today in UTC as the menus store their dates: YYYY-MM-DD.
+  // Today where the user is (the local calendar day, as the native side dates a new menu), in the
+  // form the menus store their dates: YYYY-MM-DD. Every "today" of the page comes from here.
   function todayIsoDate(now) {
     const d = now || new Date();
-    return String(d.getUTCFullYear()).padStart(4, '0') + '-' + pad2(d.getUTCMonth() + 1) + '-' + pad2(d.getUTCDate());
+    return String(d.getFullYear()).padStart(4, '0') + '-' + pad2(d.getMonth() + 1) + '-' + pad2(d.getDate());
   }
 
   // The date with weekday and month in full in `locale`, taken at local noon; text that is not a

@@ -30,7 +30,7 @@
     input.removeAttribute('aria-invalid');
     input.classList.remove('is-invalid');
     const el = messageElement(input);
-    if (el) el.remove();
+    if (el) (el.closest('tr.app-field-error-row') || el).remove();
     const described = (input.getAttribute('aria-describedby') || '').split(/\s+/).filter((x) => x && x !== messageId(input));
     if (described.length) input.setAttribute('aria-describedby', described.join(' '));
     else input.removeAttribute('aria-describedby');
@@ -41,7 +41,9 @@
     for (const input of scope.querySelectorAll('[aria-invalid="true"]')) clear(input);
   }
 
-  // Marks the field invalid with `message` under it (in a table cell: inside the cell).
+  // Marks the field invalid with `message` under it (in a table cell: inside the cell). A field
+  // marked data-error-place="row" gets the message in a row of its own under its table row, across
+  // the whole table, so the message never widens a column (nor scrolls the field away).
   function mark(input, message) {
     if (!input) return;
     if (!input.id) input.id = 'field-' + Math.random().toString(36).slice(2, 10);
@@ -52,7 +54,18 @@
       el = document.createElement('div');
       el.id = messageId(input);
       el.className = 'invalid-feedback d-block app-field-error';
-      input.insertAdjacentElement('afterend', el);
+      const row = input.dataset.errorPlace === 'row' ? input.closest('tr') : null;
+      if (row) {
+        const line = document.createElement('tr');
+        line.className = 'app-field-error-row';
+        const cell = document.createElement('td');
+        cell.colSpan = row.cells.length;
+        cell.appendChild(el);
+        line.appendChild(cell);
+        row.insertAdjacentElement('afterend', line);
+      } else {
+        input.insertAdjacentElement('afterend', el);
+      }
     }
     el.textContent = message;
     el.setAttribute('dir', 'auto');

@@ -65,7 +65,7 @@
   }
 
   function todayIso() {
-    return isoOf(new Date());
+    return P.todayIsoDate();
   }
 
   // --- Model ------------------------------------------------------------------------------------
@@ -250,10 +250,13 @@
   }
 
   // Gives the menu `name` the date `day` through the menu save (its file checked against the one read).
-  async function moveMenu(name, day) {
+  // opts.ask false: no question when the day has a menu already (a day holds several); opts.undoTo:
+  // the date the toast's Undo gives back; opts.quiet: no toast.
+  async function moveMenu(name, day, opts) {
+    const o = opts || {};
     const menu = (state.menus || []).find((m) => m.name === name);
     if (!menu || menu.date === day) return;
-    if (!(await confirmBusyDay(day, name))) return;
+    if (o.ask !== false && !(await confirmBusyDay(day, name))) return;
     let stored;
     try {
       stored = await Api.call('get_menu', name);
@@ -273,7 +276,39 @@
     const saved = await P.callForText('save_menu', stored, name, false);
     focusName = saved || name;
     await P.refreshData();
-    if (saved) P.toast(P.tFormat('week.moved', { name: saved, day: P.formatLongDate(day) }, '“{name}” moved to {day}'), 'success');
+    if (!saved || o.quiet) return;
+    const text = P.tFormat('week.moved', { name: saved, day: P.formatLongDate(day) }, '“{name}” moved to {day}');
+    if (!o.undoTo) {
+      P.toast(text, 'success');
+      return;
+    }
+    // One toast for the steps of one menu: each step's toast takes the place of the one before.
+    const before = $('weekMoveToast');
+    if (before) before.remove();
+    P.actionToast(text, {
+      id: 'weekMoveToast',
+      buttonId: 'btnWeekMoveUndo',
+      label: P.t('toast.undo', 'Undo'),
+      timeoutMs: UNDO_MS,
+      onAction: async () => {
+        keyMove = null;
+        await moveMenu(saved, o.undoTo, { ask: false, quiet: true });
+        if (o.undoTo < weekStart || o.undoTo > addDays(weekStart, 6)) showWeekOf(o.undoTo);
+        else render();
+      },
+    });
+  }
+
+  // Alt+Left/Right steps a menu a day at a time without asking at each full day it passes (a day
+  // holds several menus); the toast's Undo puts it back where the steps began. `keyMove` is the
+  // menu stepped last and its date before the first step, while its Undo stands.
+  const UNDO_MS = 10000;
+  let keyMove = null;
+
+  async function stepMenu(name, from, to) {
+    if (!keyMove || keyMove.name !== name || Date.now() - keyMove.at > UNDO_MS) keyMove = { name, date: from, at: 0 };
+    keyMove.at = Date.now();
+    await moveMenu(name, to, { ask: false, undoTo: keyMove.date });
   }
 
   async function copyMenu(name, day) {
@@ -340,7 +375,7 @@
       const target = addDays(day, dayStep(e.key));
       focusName = name;
       if (e.shiftKey) copyMenu(name, target);
-      else moveMenu(name, target).then(() => {
+      else stepMenu(name, day, target).then(() => {
         // A move past the week's edge follows the menu into the next or previous week.
         if (target < weekStart || target > addDays(weekStart, 6)) showWeekOf(target);
       });
