@@ -91,6 +91,7 @@ class Bridge {
   std::string TrashMenu(const std::string& name);
   // Puts the files of a delete back (a taken name gets the free-name rule): "OK:<food id or menu
   // name>"; "ERROR:undo_unavailable" for an unknown token, "ERROR:undo_failed" when a file is gone.
+  // A food whose id another program wrote meanwhile comes back as a copy: "OK:<its new id>".
   std::string UndoDelete(const std::string& token);
 
   // The page's answer to a close request of the window: "close", "wait" (it is asking the user) or
@@ -191,10 +192,10 @@ class Bridge {
   // call sees a half-replaced list. Taken before the store lock. Never held while the export's save
   // dialog is open. Lives as long as the bridge (the whole GUI road).
   std::mutex mu_;
-  std::vector<models::FoodItem> foods_;  // guarded by mu_; the catalogue as last loaded, store order
+  std::vector<models::FoodItem> foods_;   // guarded by mu_; the catalogue as last loaded, store order
   storage::FoodsFollower foodsFollower_;  // guarded by mu_; what foods_ was loaded from
-  std::vector<models::Menu> menus_;      // guarded by mu_; the menus as last loaded, store order
-  std::vector<std::string> menuPaths_;   // guarded by mu_; the file of each menu of menus_
+  std::vector<models::Menu> menus_;       // guarded by mu_; the menus as last loaded, store order
+  std::vector<std::string> menuPaths_;    // guarded by mu_; the file of each menu of menus_
   storage::MenusFollower menusFollower_;  // guarded by mu_; what menus_ was loaded from
   // guarded by mu_: the data versions foods_ and menus_ were loaded at; none before the first load
   // (or after a change in place, which forces the next reload).

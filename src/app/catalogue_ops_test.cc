@@ -284,7 +284,8 @@ TEST_F(CatalogueOpsTest, StoreFailuresBecomeNullOrGenericErrors) {
 }
 
 // The data folder vanishing while the program runs (a share unmounted): the calls fail with a clear
-// error and nothing is made where the data was; one folder gone alone is made again.
+// error and nothing is made where the data was. One folder moved away alone is not made again (nor
+// seeded with the templates) either, so it can be moved back.
 TEST_F(CatalogueOpsTest, ADataFolderGoneWhileRunningIsNotMadeAgain) {
   Call("save_food", {Food("Apple"), ""});
   std::filesystem::remove_all(FoodsDir());
@@ -296,8 +297,27 @@ TEST_F(CatalogueOpsTest, ADataFolderGoneWhileRunningIsNotMadeAgain) {
   EXPECT_FALSE(std::filesystem::exists(MenusDir()));
 
   std::filesystem::create_directory(MenusDir());  // the share is back, its Foods folder lost
-  EXPECT_EQ(Call("get_foods"), json::array());
-  EXPECT_TRUE(std::filesystem::is_directory(FoodsDir()));
+  EXPECT_TRUE(Call("get_foods").is_null());
+  error = Call("save_food", {Food("Pear"), ""});
+  EXPECT_NE(error.find("Foods is gone"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(FoodsDir()));
+}
+
+TEST_F(CatalogueOpsTest, AFoldersMovedAwayIsReportedAndWorksAgainOnceBack) {
+  Call("save_food", {Food("Apple"), ""});
+  const auto away = FoodsDir().parent_path() / "Foods.away";
+  std::filesystem::rename(FoodsDir(), away);
+  EXPECT_TRUE(Call("get_foods").is_null());
+  std::string error = Call("save_food", {Food("Pear"), ""});
+  EXPECT_NE(error.find("Foods is gone"), std::string::npos) << error;
+  error = Call("save_menu", {json{{"name", "Day"}}, "", true});
+  EXPECT_NE(error.find("Foods is gone"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(FoodsDir()));
+
+  std::filesystem::rename(away, FoodsDir());  // moved back: the user's foods, nothing added
+  json foods = Call("get_foods");
+  ASSERT_EQ(foods.size(), 1u) << foods;
+  EXPECT_EQ(foods[0]["name_en"], "Apple");
 }
 
 TEST_F(CatalogueOpsTest, ABridgeCannotBeMadeOnAnUnusableDataFolder) {

@@ -9,8 +9,8 @@
 namespace corvane::app {
 
 // The data paths as the store takes them: the foods and menus folders (resolved at each call) and
-// PrepareDataDirectories, which refuses to make both folders again once they were there and have
-// both gone (the data folder vanished while the program runs).
+// PrepareDataDirectories, which refuses to make either folder again once it was there and has gone
+// (moved, deleted or unmounted while the program runs): the operations fail until it is back.
 storage::DataFolders DataPathFolders();
 
 // Prepares the data folder (which may seed its Nations.json, so before the catalogue is first built)

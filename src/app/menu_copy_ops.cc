@@ -40,7 +40,7 @@ std::string Bridge::DuplicateMenu(const std::string& name, const std::string& da
   if (trimmed.empty()) return APIError(errkey::kNameRequiredShort);
   std::optional<std::chrono::year_month_day> day;
   if (!text::TrimSpace(date).empty()) {
-    day = models::tryParseMenuDate(date);
+    day = models::tryParseSavedMenuDate(date);
     if (!day) return APIError(errkey::kInvalidDate);
   }
 

@@ -68,6 +68,7 @@ TEST_F(MenuCopyOpsTest, RefusesAndWritesNothing) {
       {"Day", "", R"(ERROR:menu_not_found:{"name":"Day"})"},
       {"  ", "", "ERROR:name_required_short"},
       {"Day", "soon", "ERROR:invalid_date"},
+      {"Day", "0050-06-15", "ERROR:invalid_date"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Call("duplicate_menu", {c.name, c.date}), c.want) << c.name << "/" << c.date;

@@ -309,6 +309,13 @@ TEST_F(MenuOpsTest, DatesQuantitiesAndLinesAreKeptOrRefused) {
       {with("date", "soon"), "ERROR:invalid_date"},
       {with("date", "31/12/2026"), "Day"},
       {with("date", "2026-02-30"), "ERROR:invalid_date"},
+      // Dated years run from 1900 to 2999: a mistyped year is refused, not planned out of sight.
+      {with("date", "0050-06-15"), "ERROR:invalid_date"},
+      {with("date", "1899-12-31"), "ERROR:invalid_date"},
+      {with("date", "1900-01-01"), "Day"},
+      {with("date", "2999-12-31"), "Day"},
+      {with("date", "3000-01-01"), "ERROR:invalid_date"},
+      {with("date", "9999-12-31"), "ERROR:invalid_date"},
       {with("date", ""), "Day"},
       {with("meals", line("150.5")), "Day", 151},
       {with("meals", line(99.99)), "Day", 100},

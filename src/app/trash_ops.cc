@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -12,7 +13,10 @@
 #include "app/bridge.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "storage/folder_cache.h"
+#include "storage/food_files.h"
 #include "storage/menu_files.h"
+#include "storage/xml.h"
 
 namespace corvane::app {
 namespace {
@@ -61,6 +65,15 @@ Result<void> restore(const TrashedFile& file, bool menu) {
   return back;
 }
 
+// The food of a file in the trash.
+Result<models::FoodItem> readTrashedFood(const std::string& path, const nations::Catalog& nations) {
+  auto data = storage::ReadDataFile(path);
+  if (!data) return Fail(data.error());
+  auto root = storage::parseXMLRoot(*data);
+  if (!root) return Fail(Wrap(path, root.error()));
+  return storage::readFoodNode(*root, nations);
+}
+
 }  // namespace
 
 std::string Bridge::TrashFood(const std::string& id) {
@@ -103,11 +116,30 @@ std::string Bridge::finishTrashLocked(const Result<void>& deleted, DeletedItem i
 }
 
 std::string Bridge::UndoDelete(const std::string& token) {
+  const std::string lang = uiDisplayLang();
   std::lock_guard lock(mu_);
   auto it = std::find_if(deleted_.begin(), deleted_.end(), [&](const auto& d) { return d.first == token; });
   if (it == deleted_.end()) return APIError(errkey::kUndoUnavailable);
   DeletedItem item = std::move(it->second);
   deleted_.erase(it);
+
+  if (!item.menu && !item.files.empty()) {
+    if (auto loaded = refreshLocked(storage::Folders::kFoods); !loaded)
+      return GenericError(loaded.error().message);
+    std::unordered_set<std::string> ids;
+    for (const auto& food : foods_) ids.insert(food.Id);
+    if (ids.contains(item.name)) {
+      // Another program wrote a food with this id meanwhile: put back as it was, one of the two
+      // would hide the other. The deleted food comes back as a copy under a new id, written anew
+      // (its files stay in the trash); the answer names the new id, which tells the page so.
+      auto food = readTrashedFood(item.files.front().trashed, nations_);
+      if (!food) return APIError(errkey::kUndoFailed, {{"detail", food.error().message}});
+      food->Id = models::NextUniqueFoodID(models::NewFoodID(), ids);
+      if (auto saved = store_->SaveFoodItem(*food, lang); !saved) return GenericError(saved.error().message);
+      (void)refreshLocked();
+      return std::string(kResultOKPrefix) + food->Id;
+    }
+  }
 
   std::string restoredName = item.name;
   std::optional<Error> failed;

@@ -114,6 +114,30 @@ TEST_F(TrashOpsTest, UndoGivesATakenNameTheFreeName) {
   EXPECT_TRUE(fs::is_directory(FoodsDir() / file));
 }
 
+// Another program writes a food with the deleted food's id before the undo (under its file name or
+// another): the undo brings the deleted food back as a copy under a new id, and leaves theirs alone.
+TEST_F(TrashOpsTest, UndoOfAFoodWhoseIdWasWrittenMeanwhileRestoresACopy) {
+  for (const char* theirName : {"Apple", "Quince"}) {
+    SCOPED_TRACE(theirName);
+    const std::string id = Call("save_food", {Food("Apple"), ""});
+    const std::string token = Token(Call("trash_food", {id}));
+    const fs::path theirs = FoodsDir() / (std::string(theirName) + "_" + id + ".xml");
+    ASSERT_TRUE(
+        WriteFileAtomic(theirs.string(), "<Food><Id>" + id + "</Id><Name.EN>Theirs</Name.EN></Food>"));
+    const std::string theirBytes = *ReadFile(theirs.string());
+
+    const std::string answer = Call("undo_delete", {token});
+    ASSERT_TRUE(answer.starts_with("OK:")) << answer;
+    const std::string copyId = answer.substr(3);
+    EXPECT_NE(copyId, id);
+    std::map<std::string, std::string> names;
+    for (const auto& f : Call("get_foods")) names[f["id"]] = f["name_en"];
+    EXPECT_EQ(names, (std::map<std::string, std::string>{{id, "Theirs"}, {copyId, "Apple"}}));
+    EXPECT_EQ(*ReadFile(theirs.string()), theirBytes) << "their file is untouched";
+    for (const auto& e : fs::directory_iterator(FoodsDir())) fs::remove(e.path());
+  }
+}
+
 TEST_F(TrashOpsTest, FaultsLoseNothing) {
   const std::string id = Call("save_food", {Food("Apple"), ""});
   const auto foods = Contents(FoodsDir());

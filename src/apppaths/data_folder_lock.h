@@ -1,4 +1,4 @@
-// One running program per data folder: an advisory lock on a file in the folder, held for the run.
+// One running program per data folder: advisory locks on the folder and a file in it, held for the run.
 #pragma once
 
 #include <string>
@@ -10,8 +10,10 @@ namespace corvane::apppaths {
 // The lock file every instance takes in its data folder.
 inline constexpr const char* kLockFileName = "CorvaneMealPlanner.lock";
 
-// An exclusive advisory lock (flock) on the lock file of one data folder, held while the object lives
-// and released by the system when the process ends in any way. Move-only; not shared between threads.
+// Exclusive advisory locks (flock) on one data folder itself and on its lock file, held while the
+// object lives and released by the system when the process ends in any way. The folder's lock
+// survives the lock file being replaced (a sync tool renaming a new copy over it). Move-only; not
+// shared between threads.
 class DataFolderLock {
  public:
   // Creates `dataDir` (and its parents) when missing and takes the lock without waiting. When another
@@ -30,8 +32,11 @@ class DataFolderLock {
   static bool IsHeldElsewhere(const Error& error);
 
  private:
-  DataFolderLock(int fd, std::string dir) : fd_(fd), dir_(std::move(dir)) {}
-  int fd_ = -1;
+  DataFolderLock(int fd, int folderFd, std::string dir)
+      : fd_(fd), folderFd_(folderFd), dir_(std::move(dir)) {}
+  void release();
+  int fd_ = -1;        // the lock file
+  int folderFd_ = -1;  // the folder; -1 where its file system cannot lock a folder
   std::string dir_;
 };
 

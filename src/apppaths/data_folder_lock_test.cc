@@ -49,6 +49,30 @@ TEST(DataFolderLockTest, OneHolderPerFolderUntilItLetsGo) {
   EXPECT_TRUE(again) << again.error().message;
 }
 
+// A sync tool writes a new lock file and renames it over the held one (or deletes it): the folder
+// stays locked for another process, and the holder keeps it.
+TEST(DataFolderLockTest, ALockFileReplacedWhileHeldStillRefusesOthers) {
+  TempDir temp;
+  const std::string dir = temp / "data";
+  auto held = DataFolderLock::Acquire(dir);
+  ASSERT_TRUE(held) << held.error().message;
+  const fs::path lockFile = fs::path(dir) / kLockFileName;
+  const auto otherProcessRefused = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(DataFolderLock::Acquire(dir) ? 0 : 3);
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 3;
+  };
+
+  std::ofstream(fs::path(dir) / ".CorvaneMealPlanner.lock.sync") << "";
+  fs::rename(fs::path(dir) / ".CorvaneMealPlanner.lock.sync", lockFile);
+  EXPECT_TRUE(otherProcessRefused()) << "renamed over";
+  fs::remove(lockFile);
+  EXPECT_TRUE(otherProcessRefused()) << "deleted";
+  held = Fail("released");
+  EXPECT_FALSE(otherProcessRefused()) << "released";
+}
+
 TEST(DataFolderLockTest, FoldersAreIndependentAndTheLockFileIsNeverData) {
   TempDir temp;
   auto a = DataFolderLock::Acquire(temp / "a");

@@ -33,16 +33,6 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
-// The process's umask, read without changing it (umask() would race with other threads).
-mode_t currentUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("Umask:")) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-  }
-  return 022;
-}
-
 // The temporary file's name beside a target: ".<name>.tmp-XXXXXX" for mkstemp, with the name cut
 // (at a character boundary) so the whole stays within the 255 bytes a file name may take: a target
 // whose own name is near the limit (a long proposed export name) can still be written.
@@ -56,8 +46,9 @@ std::string tempName(const std::string& name) {
 }
 
 // The one atomic replace: `fill` writes the new content into a temporary file in the target's folder,
-// which then gets `mode`, is flushed to disk and renamed over `path`. On any failure the previous
-// file is untouched and the temporary file is removed. `createOp` names a failed creation in the error.
+// which then gets its mode (SetReplacementMode), is flushed to disk and renamed over `path`. On any failure
+// the previous file is untouched and the temporary file is removed. `createOp` names a failed creation in the
+// error.
 Result<void> replaceAtomic(const std::string& path, std::string_view createOp, mode_t mode,
                            const std::function<Result<void>(int fd)>& fill) {
   std::filesystem::path target(path);
@@ -75,7 +66,11 @@ Result<void> replaceAtomic(const std::string& path, std::string_view createOp, m
     ::unlink(tmpl.c_str());
     return filled;
   }
-  if (::fchmod(fd, mode) != 0) return failWith("chmod");
+  if (auto moded = SetReplacementMode(fd, path, mode); !moded) {
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    return moded;
+  }
   if (::fsync(fd) != 0) return failWith("sync");
   if (::close(fd) != 0) {
     auto ec = LastError();
@@ -91,6 +86,32 @@ Result<void> replaceAtomic(const std::string& path, std::string_view createOp, m
 }
 
 }  // namespace
+
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("Umask:")) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  return 022;
+}
+
+Result<void> SetReplacementMode(int fd, const std::string& target, mode_t mode) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    // The owner first (changing it may clear set-id bits); only the root or, for the group, a member
+    // of it may, so a refusal leaves the writer's own.
+    struct stat mine {};
+    if (::fstat(fd, &mine) == 0 && (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid)) {
+      if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    }
+    mode = st.st_mode & 07777;
+  } else {
+    mode &= ~CurrentUmask();
+  }
+  if (::fchmod(fd, mode) != 0) return Fail(SystemError("chmod", target, LastError()));
+  return {};
+}
 
 Result<int> OpenRegularFile(const std::string& path, std::size_t maxBytes) {
   // Non-blocking, so opening a FIFO returns at once instead of waiting for a writer.
@@ -160,7 +181,7 @@ std::vector<Result<void>> WriteFilesAtomic(const std::string& folder,
       out[i] = Fail(SystemError("create temporary file for", path, LastError()));
       continue;
     }
-    bool ok = writeAll(fd, files[i].second) && ::fchmod(fd, mode) == 0;
+    bool ok = writeAll(fd, files[i].second) && SetReplacementMode(fd, path, mode).has_value();
     auto ec = LastError();
     if (::close(fd) != 0 && ok) {
       ok = false;
@@ -220,8 +241,7 @@ Result<void> CopyFile(const std::string& source, const std::string& target, std:
     if (auto made = MakeDirs(parent.string()); !made) return Fail(made.error());
   }
   // The mode a newly created file would get (0666 less the umask), as a plain copy would.
-  const mode_t mode = 0666 & ~currentUmask();
-  return replaceAtomic(target, "create", mode, [&](int out) -> Result<void> {
+  return replaceAtomic(target, "create", 0666, [&](int out) -> Result<void> {
     char buf[65536];
     std::size_t copied = 0;
     for (;;) {

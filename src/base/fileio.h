@@ -33,9 +33,20 @@ inline Result<std::string> ReadFile(const std::string& path) {
   return ReadRegularFile(path, kMaxSideFileBytes);
 }
 
+// The process's file mode creation mask, read without changing it (umask() would race with other
+// threads).
+mode_t CurrentUmask();
+
+// Gives `fd`, a new file about to replace `target`, the mode of the regular file it replaces, and its
+// owner and group where the process may (a refusal is no failure); for a new file `mode` less the
+// umask. Every replace of a file goes through here, so a file the user made private stays private
+// and new files follow the user's umask.
+Result<void> SetReplacementMode(int fd, const std::string& target, mode_t mode);
+
 // Replaces `path` with `data` atomically: writes a temporary file in the same folder, flushes it to
-// disk, sets `mode`, then renames it over the target. On any failure the previous file is untouched
-// and the temporary file is removed. The parent folder must exist.
+// disk, gives it the replaced file's mode (SetReplacementMode: `mode` less the umask for a new file),
+// then renames it over the target. On any failure the previous file is untouched and the temporary
+// file is removed. The parent folder must exist.
 Result<void> WriteFileAtomic(const std::string& path, std::string_view data, mode_t mode = 0644);
 
 // WriteFileAtomic for many files of one folder at once: every temporary file is written, then one
@@ -54,12 +65,12 @@ Result<void> WriteFileThroughLink(const std::string& path, std::string_view data
 // Copies `source` to `target`, creating the target's parent folders. The source is opened as
 // OpenRegularFile opens it (a FIFO or device fails at once, and so does a source that is or grows
 // larger than `maxBytes`). The target is replaced the way WriteFileAtomic replaces it, with the mode
-// a new file gets (0666 less the umask): a failed copy leaves no partial file and keeps an existing
-// target as it was.
+// a new file gets (0666 less the umask) or the replaced target's: a failed copy leaves no partial file
+// and keeps an existing target as it was.
 Result<void> CopyFile(const std::string& source, const std::string& target,
                       std::size_t maxBytes = kMaxSideFileBytes);
 
-// Creates `dir` with its parents (0755 before the umask); an existing folder is fine.
+// Creates `dir` with its parents (0777 less the umask); an existing folder is fine.
 Result<void> MakeDirs(const std::string& dir);
 
 }  // namespace corvane

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "base/hostile_files_for_test.h"
 #include "base/temp_dir_for_test.h"
@@ -178,6 +180,49 @@ TEST_F(FileIOTest, CopyFileCopiesIntoNewFoldersAndNeverLeavesAPartialTarget) {
   EXPECT_FALSE(CopyFile((dir_ / "dir-source").string(), target.string()));
   EXPECT_EQ(*ReadFile(target.string()), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+}
+
+// Under umask 077 new files and folders are the user's alone; a replaced file keeps the mode it has,
+// whatever the umask, through every way the program writes a file.
+TEST_F(FileIOTest, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
+  struct ScopedUmask {
+    mode_t saved = ::umask(077);
+    ~ScopedUmask() { ::umask(saved); }
+  } scoped;
+  EXPECT_EQ(CurrentUmask(), 077u);
+  auto modeOf = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 01u;
+  };
+  ASSERT_TRUE(MakeDirs((dir_ / "a/b").string()));
+  EXPECT_EQ(modeOf(dir_ / "a"), 0700u);
+  EXPECT_EQ(modeOf(dir_ / "a/b"), 0700u);
+  const fs::path source = dir_ / "source.csv";
+  std::ofstream(source) << "x";
+
+  using Writer = std::function<Result<void>(const std::string& path)>;
+  const std::pair<const char*, Writer> writers[] = {
+      {"atomic", [](const std::string& p) { return WriteFileAtomic(p, "data"); }},
+      {"many",
+       [](const std::string& p) {
+         return WriteFilesAtomic(fs::path(p).parent_path(), {{p, "data"}})[0];
+       }},
+      {"through link", [](const std::string& p) { return WriteFileThroughLink(p, "data"); }},
+      {"copy", [&](const std::string& p) { return CopyFile(source.string(), p); }},
+  };
+  for (const auto& [name, write] : writers) {
+    SCOPED_TRACE(name);
+    const fs::path fresh = dir_ / "a/b" / (std::string(name) + ".new");
+    ASSERT_TRUE(write(fresh.string()));
+    EXPECT_EQ(modeOf(fresh), 0600u) << "a new file";
+    for (mode_t userMode : {0600u, 0640u, 0664u}) {
+      const fs::path kept = dir_ / (std::string(name) + ".kept");
+      std::ofstream(kept) << "old";
+      ASSERT_EQ(::chmod(kept.c_str(), userMode), 0);
+      ASSERT_TRUE(write(kept.string()));
+      EXPECT_EQ(modeOf(kept), userMode) << "a replaced file";
+    }
+  }
 }
 
 }  // namespace

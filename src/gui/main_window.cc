@@ -1,10 +1,14 @@
 // The main window as the operations see it: work on the UI thread, the save dialog, the reveal.
 #include "gui/main_window.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
+#include <fmt/format.h>
 #include <gtk/gtk.h>
 
 #include "base/log.h"
@@ -14,6 +18,25 @@
 #include "state/settings_keys.h"
 
 namespace corvane::gui {
+namespace {
+
+// The file the print goes to must be a regular file or not exist yet. A FIFO would hold the window's
+// thread until someone reads it, and a symbolic link would send the PDF over whatever it points at.
+Result<void> checkPrintTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return {};
+    return Fail(SystemError("print to", path, std::error_code(errno, std::generic_category())));
+  }
+  if (S_ISREG(st.st_mode)) return {};
+  const char* what = S_ISLNK(st.st_mode)    ? "a symbolic link"
+                     : S_ISFIFO(st.st_mode) ? "a FIFO"
+                     : S_ISDIR(st.st_mode)  ? "a folder"
+                                            : "not a regular file";
+  return Fail(fmt::format("print to {}: {} (only a regular file is replaced)", path, what));
+}
+
+}  // namespace
 
 void MainWindow::SetPlacement(const WindowPlacement& placement) {
   std::lock_guard lock(mu_);
@@ -86,6 +109,9 @@ Result<void> MainWindow::PrintPage() {
   std::string pdfPath;
   if (AutomationAllowed()) {
     if (const char* to = std::getenv("CORVANE_PRINT_TO"); to != nullptr) pdfPath = to;
+  }
+  if (!pdfPath.empty()) {
+    if (auto usable = checkPrintTarget(pdfPath); !usable) return usable;
   }
   auto slot = std::make_shared<app::OneSlot<Result<void>>>();
   {

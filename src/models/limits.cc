@@ -35,7 +35,7 @@ Refusal CheckFood(const FoodItem& food) {
 
 Refusal CheckMenuDict(const nlohmann::json& obj) {
   if (const auto& date = JsonMember(obj, "date"); !text::TrimSpace(AsText(date)).empty()) {
-    if (!tryParseMenuDate(AsText(date))) return Refusal::kInvalidDate;
+    if (!tryParseSavedMenuDate(AsText(date))) return Refusal::kInvalidDate;
   }
   const auto& meals = JsonMember(obj, "meals");
   if (!meals.is_object()) return Refusal::kNone;  // no meals: an empty menu

@@ -23,7 +23,7 @@ enum class Refusal {
   kNotesTooLong,      // notes longer than kMaxNotesChars characters
   kInvalidNumber,     // a nutrition value or quantity below zero or not finite
   kQuantityTooLarge,  // a quantity above kMaxQuantityGrams
-  kInvalidDate,       // a menu date that is no calendar date
+  kInvalidDate,       // a menu date that is no calendar date, or of a year outside 1900 to 2999
   kInvalidMenuLine,   // a menu line of an unknown meal, without a food id, or not a line at all
 };
 

@@ -204,6 +204,13 @@ std::optional<year_month_day> tryParseMenuDate(std::string_view text) {
   return TryLayout(s, '/', false, /*dayFirst=*/false);
 }
 
+std::optional<year_month_day> tryParseSavedMenuDate(std::string_view text) {
+  auto d = tryParseMenuDate(text);
+  if (!d || static_cast<int>(d->year()) < kFirstMenuYear || static_cast<int>(d->year()) > kLastMenuYear)
+    return std::nullopt;
+  return d;
+}
+
 year_month_day parseMenuDate(std::string_view text) { return tryParseMenuDate(text).value_or(Today()); }
 
 std::optional<std::int64_t> QuantityFromDict(const nlohmann::json& value) {

@@ -110,6 +110,12 @@ int RealignFoodsFromCatalog(Menu* menu, const std::vector<FoodItem>& catalog);
 std::chrono::year_month_day parseMenuDate(std::string_view text);
 // The same, nothing when no form reads (a blank text, "soon", 2026-02-30).
 std::optional<std::chrono::year_month_day> tryParseMenuDate(std::string_view text);
+// The years a menu may be dated in when it is saved. A stored file may hold any year; the page lists
+// a date outside these as no date.
+inline constexpr int kFirstMenuYear = 1900, kLastMenuYear = 2999;
+// tryParseMenuDate for a date given to save: nothing too for a year outside kFirstMenuYear to
+// kLastMenuYear (a mistyped "0050" or "9999" is refused, not planned into a week no one shows).
+std::optional<std::chrono::year_month_day> tryParseSavedMenuDate(std::string_view text);
 
 // A line's quantity from the page in whole grams: a number or numeric text, rounded to the nearest
 // gram ("150.5" gives 151); nothing for null, other kinds, other text and values that are not finite.

@@ -55,19 +55,16 @@ Error archiveError(archive* a) {
                err > 0 ? std::error_code(err, std::generic_category()) : std::error_code());
 }
 
-// Creates the folders of `rel` below `root` one by one (0755). Only folders this extraction made
-// can be in the way, and it never makes links, so nothing here can lead outside `root`.
-// Error paths name `shownRoot`, the folder the user will see, not the temporary one.
+// Creates the folders of `rel` below `root` one by one (0777 less the umask). Only folders this extraction
+// made can be in the way, and it never makes links, so nothing here can lead outside `root`. Error paths name
+// `shownRoot`, the folder the user will see, not the temporary one.
 Result<void> makeDirsBelow(const fs::path& root, const fs::path& rel, const fs::path& shownRoot) {
   fs::path dir = root;
   fs::path shown = shownRoot;
   for (const auto& part : rel) {
     dir /= part;
     shown /= part;
-    if (::mkdir(dir.c_str(), 0755) == 0) {
-      ::chmod(dir.c_str(), 0755);
-      continue;
-    }
+    if (::mkdir(dir.c_str(), 0777) == 0) continue;  // less the umask, as the user wants new folders
     if (errno != EEXIST) return Fail(SystemError("mkdir", shown.string(), lastError()));
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return Fail(SystemError("mkdir", shown.string(), lastError()));
@@ -78,14 +75,13 @@ Result<void> makeDirsBelow(const fs::path& root, const fs::path& rel, const fs::
   return {};
 }
 
-// Copies the current entry's bytes into a new file at `dest` (0644), counting them against the
+// Copies the current entry's bytes into a new file at `dest` (0644 less the umask), counting them against the
 // entry limit and against `budget`, what the extraction may still write. The bytes are counted as
 // they are read: the size an archive declares is not trusted.
 Result<void> writeEntry(archive* a, const fs::path& dest, const std::string& stored, const fs::path& shown,
                         const ExtractLimits& limits, std::uint64_t& budget) {
   int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return Fail(SystemError("create", shown.string(), lastError()));
-  ::fchmod(fd, 0644);
   char buf[64 * 1024];
   std::uint64_t written = 0;
   for (;;) {
@@ -228,7 +224,7 @@ Result<void> ExtractArchive(const std::string& archivePath, const std::string& t
 
   std::string temp = (parent / ("." + target.filename().string() + ".seed-XXXXXX")).string();
   if (::mkdtemp(temp.data()) == nullptr) return Fail(SystemError("mkdir", temp, lastError()));
-  ::chmod(temp.c_str(), 0755);
+  ::chmod(temp.c_str(), 0777 & ~CurrentUmask());  // mkdtemp makes it 0700: as a new folder instead
 
   Result<void> result = extractEntries(reader.get(), temp, target, limits);
   if (result && archive_read_close(reader.get()) != ARCHIVE_OK) result = Fail(archiveError(reader.get()));

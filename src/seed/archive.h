@@ -24,11 +24,11 @@ struct ExtractLimits {
 };
 
 // Expands the archive at `archivePath` into `targetDir`, which must not exist yet. The entries are
-// written into a temporary folder beside the target (files 0644, folders 0755), which is renamed
-// into place only when every entry was written; on any failure no target folder is left behind.
-// Links and special files are never created. A damaged, encrypted or unreadable archive gives the
-// reader's error; a target that exists (or appears meanwhile) fails with std::errc::file_exists; an
-// entry or a whole beyond `limits` fails with std::errc::file_too_large.
+// written into a temporary folder beside the target (files 0644, folders 0777, both less the umask), which is
+// renamed into place only when every entry was written; on any failure no target folder is left behind. Links
+// and special files are never created. A damaged, encrypted or unreadable archive gives the reader's error; a
+// target that exists (or appears meanwhile) fails with std::errc::file_exists; an entry or a whole beyond
+// `limits` fails with std::errc::file_too_large.
 Result<void> ExtractArchive(const std::string& archivePath, const std::string& targetDir,
                             const ExtractLimits& limits = {});
 

@@ -30,7 +30,8 @@ Result<void> plainRename(const std::string& tmp, const std::string& target) {
 
 using CommitFn = std::function<Result<void>(const std::string& tmp, const std::string& target)>;
 
-// Writes `data` to a new temporary file beside `target` (flushed, mode 0644) and hands it to
+// Writes `data` to a new temporary file beside `target` (flushed, with the mode SetReplacementMode
+// gives) and hands it to
 // `commit`, which puts it in place or refuses; whatever is left under the temporary name then goes.
 // The same temporary name pattern as WriteFileAtomic, so leftovers of a killed write are cleaned up
 // at the next start.
@@ -52,7 +53,8 @@ Result<void> writeThenCommit(const std::string& target, std::string_view data, c
       left -= static_cast<std::size_t>(n);
     }
   }
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  // The mode of the file it replaces (a file the user made private stays so), or 0644 less the umask.
+  ok = ok && SetReplacementMode(fd, target, 0644).has_value() && ::fsync(fd) == 0;
   const auto ec = lastError();
   if (::close(fd) != 0) ok = false;
   if (!ok) {
@@ -120,7 +122,10 @@ Result<void> WriteFileChecked(const std::string& target, std::string_view data, 
     auto found = identify(opened);
     if (!found) return Fail(GoneFromDiskError(opened));
     if (*found != expected) return Fail(ChangedOnDiskError(opened));
-    return WriteFileAtomic(target, data, 0644);
+    // The new file takes the old one's permissions (within the umask).
+    struct stat st {};
+    const mode_t mode = ::stat(opened.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
+    return WriteFileAtomic(target, data, mode);
   }
 
   return writeThenCommit(target, data, [&](const std::string& tmp, const std::string& to) -> Result<void> {

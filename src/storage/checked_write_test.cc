@@ -3,6 +3,7 @@
 #include "storage/checked_write.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +146,32 @@ TEST(WriteFileChecked, ConcurrentWriterNeverLosesAVersion) {
     if (e.path() == target) continue;
     EXPECT_FALSE(contentOf(e.path().string()).starts_with("mine")) << e.path();
   }
+}
+
+// A checked save keeps the mode the user gave the file (0600: private), also when the item's file
+// name changes; a new file follows the umask.
+TEST(WriteFileChecked, KeepsTheModeOfTheFileItReplaces) {
+  TempDir tmp;
+  const std::string target = (fs::path(tmp.path()) / "Apple_1.xml").string();
+  ASSERT_TRUE(WriteFileAtomic(target, "v1"));
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  ASSERT_TRUE(WriteFileChecked(target, "v2", target, ContentHash("v1"), identifyBytes));
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  const std::string renamed = (fs::path(tmp.path()) / "Pear_1.xml").string();
+  ASSERT_TRUE(WriteFileChecked(renamed, "v3", target, ContentHash("v2"), identifyBytes));
+  ASSERT_EQ(::stat(renamed.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  const mode_t saved = ::umask(077);
+  const std::string fresh = (fs::path(tmp.path()) / "Plum_2.xml").string();
+  auto written = WriteFileChecked(fresh, "new", "", std::string(kNoFile), identifyBytes);
+  ::umask(saved);
+  ASSERT_TRUE(written) << written.error().message;
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 }  // namespace

@@ -22,16 +22,22 @@ std::optional<std::string> randomKey() {
 
 }  // namespace
 
+AnswerBox::AnswerBox()
+    : prefix_([] {
+        auto secret = randomKey();
+        return secret ? std::string(kPathPrefix) + *secret + "/" : std::string();
+      }()) {}
+
 std::optional<std::string> AnswerBox::Put(std::string&& body) {
   auto key = randomKey();
-  if (!key) return std::nullopt;
+  if (!key || prefix_.empty()) return std::nullopt;
   std::lock_guard lock(mu_);
   if (serving_ <= 0) return std::nullopt;
   const auto now = std::chrono::steady_clock::now();
   while (!waiting_.empty() && (waiting_.size() >= kMaxWaiting || now - waiting_.front().since > kKeep)) {
     waiting_.pop_front();
   }
-  std::string path = std::string(kPathPrefix) + *key;
+  std::string path = prefix_ + *key;
   waiting_.push_back({path, std::move(body), now});
   return path;
 }

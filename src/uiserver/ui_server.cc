@@ -2,6 +2,7 @@
 #include "uiserver/ui_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,11 +12,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 #include <httplib.h>
@@ -30,18 +33,24 @@ namespace corvane::uiserver {
 namespace {
 
 constexpr const char* kHost = "127.0.0.1";
-// A request must arrive whole within this time from its first byte (a deadline per request, not per
-// read: a client sending one byte a second is cut off after it).
-constexpr int kRequestLimitMs = 2000;
+using Clock = std::chrono::steady_clock;
+// A new connection must start its first request within this time, and a request must arrive whole
+// within it from its first byte (a deadline per request, not per read: a client sending one byte a
+// second is cut off after it).
+constexpr auto kRequestLimit = std::chrono::milliseconds(2000);
 // The most a request's line and headers may take together. The page's requests need a few hundred
 // bytes; an endless line or a flood of headers is cut off here instead of growing in memory.
 constexpr size_t kMaxRequestHeadBytes = 8 * 1024;
-// How long a connection may wait for its next request. Short, since each open connection holds a
-// worker while it waits; the web view simply opens a new connection.
-constexpr int kIdleLimitMs = 5000;
-// More workers than a handful of idle or slow connections can hold, so the page always finds one
-// free. Idle workers cost only their stacks.
-constexpr size_t kWorkers = 48;
+// How long a kept-alive connection may wait for its next request; the web view simply opens a new
+// connection after.
+constexpr auto kIdleLimit = std::chrono::milliseconds(5000);
+// Connections waiting for a request cost a descriptor each, never a worker. Beyond this many the
+// ones idle longest without a byte of a request are closed first.
+constexpr size_t kMaxWaitingConnections = 512;
+// Workers answer requests that have arrived whole; the page's large answers have workers of their
+// own, so requests for anything else never make them wait.
+constexpr size_t kWorkers = 8;
+constexpr size_t kAnswerWorkers = 2;
 // Pending connections the listener keeps before refusing (the library's default is 5).
 constexpr int kListenBacklog = SOMAXCONN;
 // An answer at least this large asks for the heap to be trimmed once it is sent.
@@ -54,38 +63,39 @@ constexpr const char* kContentSecurityPolicy =
     "font-src 'self' data:; connect-src 'self'; object-src 'none'; base-uri 'self'; form-action 'self'; "
     "frame-ancestors 'none'";
 
-// A socket stream with the server's write limit and, for reading each request, a deadline by the clock
-// and a size limit, for our own connection loop. The server only answers GET, and no request it
-// answers has a body: once a request's head (line and headers) has been read, nothing more of that
-// request is read. The library reads the head one byte at a time, so the stream sees where it ends.
-class LimitedStream final : public httplib::Stream {
- public:
-  using Clock = std::chrono::steady_clock;
-
-  LimitedStream(int fd, int writeLimitMs) : fd_(fd), writeLimitMs_(writeLimitMs) {}
-
-  // Starts the next request: its head must be read whole by `deadline`.
-  void StartRequest(Clock::time_point deadline) {
-    deadline_ = deadline;
-    headBytes_ = 0;
-    headEnd_ = 0;
+// The end of a request's head in `bytes`: the index just past its empty line (CRLF CRLF, or LF LF
+// as the library accepts), or npos while it has not come whole.
+size_t headEnd(std::string_view bytes) {
+  int feeds = 0;  // line feeds since the last byte other than CR or LF
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n') {
+      if (++feeds >= 2) return i + 1;
+    } else if (bytes[i] != '\r') {
+      feeds = 0;
+    }
   }
+  return std::string_view::npos;
+}
 
-  bool is_readable() const override { return waitFor(POLLIN, msLeft()); }
+// The stream the library answers one request on: the request's head, read beforehand whole, and the
+// socket with the server's write limit. The server only answers GET, and no request it answers has
+// a body: reading past the head is refused, and the connection is then dropped.
+class HeadStream final : public httplib::Stream {
+ public:
+  HeadStream(int fd, int writeLimitMs, std::string_view head)
+      : fd_(fd), writeLimitMs_(writeLimitMs), head_(head) {}
+
+  bool is_readable() const override { return pos_ < head_.size(); }
   bool is_writable() const override { return waitFor(POLLOUT, writeLimitMs_); }
   ssize_t read(char* ptr, size_t size) override {
-    // The clock decides, not only poll: bytes that keep coming would always report readable.
-    if (headEnded() || headBytes_ >= kMaxRequestHeadBytes || Clock::now() >= deadline_ || !is_readable()) {
+    if (pos_ >= head_.size()) {
       refused_ = true;
       return -1;
     }
-    // Never past the head's limit, so a request that sends more is cut off at it.
-    size = std::min(size, kMaxRequestHeadBytes - headBytes_);
-    ssize_t n;
-    do n = ::recv(fd_, ptr, size, 0);
-    while (n < 0 && errno == EINTR);
-    if (n > 0) noteHead(std::string_view(ptr, static_cast<size_t>(n)));
-    return n;
+    size = std::min(size, head_.size() - pos_);
+    std::memcpy(ptr, head_.data() + pos_, size);
+    pos_ += size;
+    return static_cast<ssize_t>(size);
   }
   ssize_t write(const char* ptr, size_t size) override {
     if (!is_writable()) return -1;
@@ -98,27 +108,10 @@ class LimitedStream final : public httplib::Stream {
   void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
   socket_t socket() const override { return fd_; }
 
-  // True once a read was refused: past the deadline (the client is too slow), past the head's size
-  // limit, or after the head (a body). The connection is dropped.
+  // True once a read past the head was refused (a body).
   bool Refused() const { return refused_; }
 
  private:
-  // Follows the bytes of the head until its empty line (CRLF CRLF, or LF LF as the library accepts).
-  void noteHead(std::string_view bytes) {
-    for (char c : bytes) {
-      ++headBytes_;
-      if (c == '\n') {
-        ++headEnd_;
-      } else if (c != '\r') {
-        headEnd_ = 0;
-      }
-    }
-  }
-  bool headEnded() const { return headEnd_ >= 2; }
-  int msLeft() const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-  }
   bool waitFor(short events, int limitMs) const {
     pollfd pfd{fd_, events, 0};
     int n;
@@ -139,65 +132,242 @@ class LimitedStream final : public httplib::Stream {
 
   int fd_;
   int writeLimitMs_;
-  Clock::time_point deadline_ = Clock::now();
-  size_t headBytes_ = 0;
-  int headEnd_ = 0;  // line feeds since the last byte other than CR or LF
+  std::string_view head_;
+  size_t pos_ = 0;
   bool refused_ = false;
 };
 
-// The library's server, with a connection loop of our own so that stopping can cut every open
-// connection at once (the library's loop lets an idle kept-alive connection wait out its limit).
-// `mu` guards `open_` and `stopping_`; a socket is closed only after leaving `open_`, so Stop never
-// shuts down a descriptor number that was reused. Connections run on the library's worker threads.
+// Runs each task at once on the thread that hands it over: the library's accept loop, whose only
+// task per connection is to hand it to the waiting room (which never blocks).
+class RunAtOnce final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override {}
+};
+
+// An open connection between requests: its socket and what has come of its next request.
+struct Connection {
+  int fd = -1;
+  std::string pending;      // bytes read of the next request (its head, whole or not yet)
+  Clock::time_point since;  // when it began to wait
+  Clock::time_point first;  // when `pending` got its first byte
+  size_t served = 0;        // requests answered on it
+};
+
+// The library's server with a connection handling of our own. A connection waiting for a request
+// holds no worker: one thread (the waiting room) watches every such connection with poll(), reads
+// what comes without blocking, closes those that send no request in time (or too slow, or too
+// much), and hands a connection to a worker only once its request's head is whole. After the answer
+// the connection waits again. So connections that only stay open, however many, never keep the
+// page's requests waiting, and stopping cuts every connection at once.
+// `mu` guards `open_`, `arrived_` and `stopping_`; a socket is closed only after leaving `open_`,
+// so CloseConnections never shuts down a descriptor number that was reused. Connections arrive on
+// the accept loop's thread and come back from the workers; the waiting room owns them in between.
 class UIHttpServer final : public httplib::Server {
  public:
-  // Cuts every open connection; the caller then stops the listener.
+  // Starts the waiting room and the workers; `answerRequest` is how the request line of a fetch of
+  // the page's answers starts ("GET " and the answer box's prefix; "" for none).
+  Result<void> Start(std::string answerRequest) {
+    answerRequest_ = std::move(answerRequest);
+    if (::pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) {
+      return Fail(Error("ui server: wake pipe", std::error_code(errno, std::generic_category())));
+    }
+    workers_ = std::make_unique<httplib::ThreadPool>(kWorkers);
+    answerWorkers_ = std::make_unique<httplib::ThreadPool>(kAnswerWorkers);
+    room_ = std::thread([this] { waitingRoom(); });
+    return {};
+  }
+
+  // Cuts every open connection; the caller then stops the listener and calls Join.
   void CloseConnections() {
     std::lock_guard lock(mu_);
     stopping_ = true;
     for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+    wake();
+  }
+
+  // Ends the waiting room and the workers (after CloseConnections and the end of the accept loop).
+  void Join() {
+    if (room_.joinable()) room_.join();
+    for (auto* pool : {&workers_, &answerWorkers_}) {
+      if (*pool) (*pool)->shutdown();
+      pool->reset();
+    }
+    for (int& fd : wake_) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  }
+
+  ~UIHttpServer() override {
+    {
+      std::lock_guard lock(mu_);
+      stopping_ = true;
+      wake();
+    }
+    Join();
   }
 
  private:
+  // From the accept loop: the new connection waits for its first request.
   bool process_and_close_socket(socket_t sock) override {
-    bool ok = track(sock);
-    if (ok) {
-      LimitedStream stream(sock, static_cast<int>(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
-      for (size_t left = keep_alive_max_count_; left > 0; --left) {
-        // Wait for the next request; an idle connection ends after the idle limit. The request's
-        // deadline runs from its first byte.
-        pollfd pfd{sock, POLLIN, 0};
-        if (::poll(&pfd, 1, kIdleLimitMs) <= 0 || isStopping()) break;
-        stream.StartRequest(LimitedStream::Clock::now() + std::chrono::milliseconds(kRequestLimitMs));
-        bool closed = false;
-        ok = process_request(stream, left == 1, closed, nullptr);
-        if (!ok || closed || stream.Refused()) break;
+    {
+      std::lock_guard lock(mu_);
+      if (!stopping_) {
+        open_.insert(sock);
+        const auto now = Clock::now();
+        arrived_.push_back(Connection{.fd = sock, .pending = {}, .since = now, .first = now, .served = 0});
+        wake();
+        return true;
       }
-      untrack(sock);
     }
-    ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
-    return ok;
+    return false;
   }
 
-  bool track(int fd) {
-    std::lock_guard lock(mu_);
-    if (stopping_) return false;
-    open_.insert(fd);
-    return true;
+  // Wakes the waiting room's poll (called under `mu_`).
+  void wake() {
+    if (wake_[1] >= 0) (void)!::write(wake_[1], "w", 1);
   }
-  void untrack(int fd) {
-    std::lock_guard lock(mu_);
-    open_.erase(fd);
+
+  void closeConnection(int fd) {
+    {
+      std::lock_guard lock(mu_);
+      open_.erase(fd);
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
   }
+
+  // The waiting room's thread.
+  void waitingRoom() {
+    std::vector<Connection> waiting;
+    std::vector<pollfd> fds;
+    for (;;) {
+      {
+        std::lock_guard lock(mu_);
+        if (stopping_) break;
+        for (auto& c : arrived_) waiting.push_back(std::move(c));
+        arrived_.clear();
+      }
+      const auto now = Clock::now();
+      int timeoutMs = 1000;
+      for (auto& c : waiting) {
+        if (headEnd(c.pending) != std::string_view::npos) {
+          serveSoon(std::move(c));
+          c.fd = -1;
+          continue;
+        }
+        // Nothing yet: the first request's limit or the idle limit; part of a request: its deadline.
+        const auto deadline = !c.pending.empty() ? c.first + kRequestLimit
+                              : c.served == 0    ? c.since + kRequestLimit
+                                                 : c.since + kIdleLimit;
+        if (now >= deadline) {
+          closeConnection(c.fd);
+          c.fd = -1;
+          continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        timeoutMs = std::min(timeoutMs, static_cast<int>(left));
+      }
+      std::erase_if(waiting, [](const Connection& c) { return c.fd < 0; });
+      if (waiting.size() > kMaxWaitingConnections) closeLongestIdle(waiting);
+
+      fds.assign(1, pollfd{wake_[0], POLLIN, 0});
+      for (const auto& c : waiting) fds.push_back(pollfd{c.fd, POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR) timeoutMs = 10;
+      if (fds[0].revents != 0) {
+        char drain[256];
+        while (::read(wake_[0], drain, sizeof drain) > 0) {
+        }
+      }
+      for (size_t i = 0; i < waiting.size(); ++i) {
+        if (fds[i + 1].revents != 0) readSome(waiting[i]);
+      }
+      std::erase_if(waiting, [](const Connection& c) { return c.fd < 0; });
+    }
+    for (auto& c : waiting) closeConnection(c.fd);
+  }
+
+  // Reads what has come on `c` without waiting; closes it (fd -1) at its end, on an error, or when
+  // its request's head grows past the limit.
+  void readSome(Connection& c) {
+    char buf[4096];
+    const size_t room = kMaxRequestHeadBytes - std::min(c.pending.size(), kMaxRequestHeadBytes);
+    ssize_t n = room == 0 ? 0 : ::recv(c.fd, buf, std::min(room, sizeof buf), MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (n > 0) {
+      if (c.pending.empty()) c.first = Clock::now();
+      c.pending.append(buf, static_cast<size_t>(n));
+      if (c.pending.size() < kMaxRequestHeadBytes || headEnd(c.pending) != std::string_view::npos) return;
+    }
+    closeConnection(c.fd);
+    c.fd = -1;
+  }
+
+  // Closes the connections idle longest without a byte of a request until kMaxWaitingConnections
+  // remain (or only connections in the middle of a request).
+  void closeLongestIdle(std::vector<Connection>& waiting) {
+    std::vector<Connection*> idle;
+    for (auto& c : waiting) {
+      if (c.pending.empty()) idle.push_back(&c);
+    }
+    std::sort(idle.begin(), idle.end(),
+              [](const Connection* a, const Connection* b) { return a->since < b->since; });
+    for (size_t extra = waiting.size() - kMaxWaitingConnections, i = 0; i < extra && i < idle.size(); ++i) {
+      closeConnection(idle[i]->fd);
+      idle[i]->fd = -1;
+    }
+    std::erase_if(waiting, [](const Connection& c) { return c.fd < 0; });
+  }
+
+  // Hands a connection whose request has come whole to a worker.
+  void serveSoon(Connection c) {
+    const bool answer = !answerRequest_.empty() && c.pending.starts_with(answerRequest_);
+    auto job = [this, c = std::make_shared<Connection>(std::move(c))] { serve(std::move(*c)); };
+    (answer ? answerWorkers_ : workers_)->enqueue(std::move(job));
+  }
+
+  // On a worker: answers the request whose head `c` holds, then lets the connection wait again (or
+  // closes it).
+  void serve(Connection c) {
+    const size_t end = headEnd(c.pending);
+    HeadStream stream(c.fd, static_cast<int>(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000),
+                      std::string_view(c.pending).substr(0, end));
+    const bool last = ++c.served >= keep_alive_max_count_ || isStopping();
+    bool closed = false;
+    const bool ok = process_request(stream, last, closed, nullptr);
+    if (!ok || closed || last || stream.Refused()) {
+      closeConnection(c.fd);
+      return;
+    }
+    // What came after the head (a next request sent ahead) stays for the next turn.
+    c.pending.erase(0, end);
+    c.since = c.first = Clock::now();
+    std::lock_guard lock(mu_);
+    if (stopping_) {
+      open_.erase(c.fd);
+      ::shutdown(c.fd, SHUT_RDWR);
+      ::close(c.fd);
+      return;
+    }
+    arrived_.push_back(std::move(c));
+    wake();
+  }
+
   bool isStopping() {
     std::lock_guard lock(mu_);
     return stopping_;
   }
 
+  std::string answerRequest_;
   std::mutex mu_;
   std::set<int> open_;
+  std::vector<Connection> arrived_;  // new or answered connections, for the waiting room
   bool stopping_ = false;
+  int wake_[2] = {-1, -1};  // the waiting room's wake-up pipe (read end, write end)
+  std::thread room_;
+  std::unique_ptr<httplib::ThreadPool> workers_, answerWorkers_;
 };
 
 // One server and the thread that runs its accept loop. Owned by the stop operation's closure;
@@ -221,6 +391,7 @@ struct ServerRun {
     server.CloseConnections();
     server.stop();
     if (loop.joinable()) loop.join();
+    server.Join();
   }
 
   ~ServerRun() { Stop(); }
@@ -286,7 +457,8 @@ Result<RunningServer> StartUIServer(const embed::Bundle& tree, ServerLog log) {
   auto run = std::make_shared<ServerRun>();
   run->log = std::move(log);
   UIHttpServer& server = run->server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  // The accept loop hands each connection to the waiting room itself (UIHttpServer).
+  server.new_task_queue = [] { return new RunAtOnce(); };
   // An answer goes out as its head and then its body: without this, the body waits for the client's
   // delayed acknowledgement of the head (tens of milliseconds per request). Set on the listener,
   // every accepted connection inherits it.
@@ -310,6 +482,10 @@ Result<RunningServer> StartUIServer(const embed::Bundle& tree, ServerLog log) {
   // Listening again on a listening socket only sets its backlog.
   if (run->listenFd >= 0) ::listen(run->listenFd, kListenBacklog);
   run->host = fmt::format("{}:{}", kHost, port);
+  const std::string& answers = LargeAnswers().PathPrefix();
+  if (auto started = server.Start(answers.empty() ? std::string() : "GET " + answers); !started) {
+    return Fail(started.error());
+  }
   run->loop = std::thread([run = run.get()] {
     run->server.listen_after_bind();
     run->loopEnded = true;

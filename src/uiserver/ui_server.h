@@ -22,6 +22,10 @@ using ServerLog = std::function<void(const std::string&)>;
 
 // Serves the page tree built into the program on 127.0.0.1 at a port the system picks.
 // The listener is open when this returns; requests are served on the server's own threads.
+// Connections wait for their requests without holding a thread, so another program keeping
+// connections open cannot make the page wait; one that sends no request in 2 s (or no whole request
+// within 2 s of its first byte, or nothing more for 5 s after an answer) is closed. The page's large
+// answers (answer_box.h) are served by threads of their own.
 // Only requests naming the server's own address ("127.0.0.1:<port>") as their Host are answered;
 // others get 421 and a line in `log`. Every answer carries a Content-Security-Policy that lets the page
 // load only from this origin.

@@ -355,6 +355,71 @@ TEST_F(UIServerTest, StaysAvailableWhileIdleAndSlowConnectionsAreOpen) {
   for (int fd : fds) ::close(fd);
 }
 
+// Another local program keeps many connections open without a request, each opened again as soon
+// as the server closes it. Waiting connections hold no worker: the page's requests (a static file
+// and a large answer) are answered meanwhile, and a connection that never sends a request is closed.
+// The client's limit only catches a hang: a server whose workers such connections hold would keep
+// the page waiting behind all of them.
+TEST_F(UIServerTest, ConnectionsThatSendNothingNeverKeepThePageWaiting) {
+  constexpr int kIdle = 300;
+  std::atomic<bool> done = false;
+  std::atomic<int> closedByServer = 0;
+  std::vector<std::thread> holders;
+  for (int t = 0; t < 4; ++t) {
+    holders.emplace_back([this, &done, &closedByServer] {
+      std::vector<int> fds;
+      for (int i = 0; i < kIdle / 4; ++i) fds.push_back(connectTo(address_.port));
+      while (!done) {
+        std::vector<pollfd> pfds;
+        for (int fd : fds) pfds.push_back(pollfd{fd, POLLIN, 0});
+        ::poll(pfds.data(), pfds.size(), 50);
+        for (size_t i = 0; i < fds.size(); ++i) {
+          char buf[64];
+          if (fds[i] >= 0 && pfds[i].revents == 0) continue;
+          if (fds[i] >= 0 && ::read(fds[i], buf, sizeof buf) > 0) continue;
+          if (fds[i] >= 0) {
+            ++closedByServer;
+            ::close(fds[i]);
+          }
+          fds[i] = connectTo(address_.port);
+        }
+      }
+      for (int fd : fds) {
+        if (fd >= 0) ::close(fd);
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the connections are open
+
+  httplib::Client client(address_.host, address_.port);
+  client.set_connection_timeout(10);
+  client.set_read_timeout(10);
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    auto res = client.Get("/app.js");
+    ASSERT_TRUE(res) << "request " << i << " not answered";
+    EXPECT_EQ(res->status, 200);
+    auto path = LargeAnswers().Put(std::string(2 << 20, 'x'));
+    ASSERT_TRUE(path);
+    auto answer = client.Get(*path);
+    ASSERT_TRUE(answer) << "answer " << i << " not fetched";
+    EXPECT_EQ(answer->body.size(), size_t{2 << 20});
+    std::printf("with %d idle connections: a file and a large answer in %lld ms\n", kIdle,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count()));
+  }
+  // Connections without a request are closed once their time is up (the bound only catches a
+  // server that never does).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (closedByServer < kIdle && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_GE(closedByServer.load(), kIdle) << "connections without a request stay open";
+  done = true;
+  for (auto& thread : holders) thread.join();
+}
+
 TEST_F(UIServerTest, AnswersOnlyItsOwnHostAndLogsTheOthers) {
   const std::string port = std::to_string(address_.port);
   struct Case {
@@ -441,6 +506,12 @@ TEST(UIServer, ServesALargeAnswerOnceAndNoLongerAfterItStops) {
   EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
   EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
   EXPECT_EQ(client.Get(*path)->status, 404);
+  // The answer's key without this start's secret is no answer.
+  auto again = LargeAnswers().Put("[4]");
+  ASSERT_TRUE(again && again->starts_with(LargeAnswers().PathPrefix()));
+  EXPECT_EQ(client.Get(AnswerBox::kPathPrefix + again->substr(LargeAnswers().PathPrefix().size()))->status,
+            404);
+  EXPECT_EQ(client.Get(*again)->body, "[4]");
   started->stop();
   EXPECT_FALSE(LargeAnswers().Put("late").has_value());
 }

@@ -390,11 +390,12 @@
       arg: food.id,
       name,
       deleted: P.t('toast.foodDeleted', 'Food deleted'),
-      restored: (id) => {
+      restored: (id, asCopy) => {
         state.selectedFoodId = id;
         renderFoodsTable();
         if (selectedIndex() >= 0) rows.reveal(selectedIndex());
-        P.toast(P.t('toast.foodRestored', 'Food restored'), 'success');
+        if (asCopy) P.toast(P.t('toast.foodRestoredAsCopy', 'Food restored as a copy: another program saved a food with its id meanwhile'), 'info', 6000);
+        else P.toast(P.t('toast.foodRestored', 'Food restored'), 'success');
       },
     });
     if (!deleted) return;

@@ -10,7 +10,9 @@
 
   const UNDO_MS = 10000;
 
-  function undoToast(message, token, restored) {
+  // `deletedKey` is the food id or menu name deleted: an undo answering another one put the item
+  // back as a copy (another program took its id or name meanwhile).
+  function undoToast(message, token, restored, deletedKey) {
     P.actionToast(message, {
       label: P.t('toast.undo', 'Undo'),
       timeoutMs: UNDO_MS,
@@ -19,13 +21,14 @@
         if (!name) return;
         const value = name.startsWith('OK:') ? name.slice(3) : name;
         await P.refreshData();
-        restored(value);
+        restored(value, value.trim() !== String(deletedKey).trim());
       },
     });
   }
 
   // Deletes one item. opts: trash and permanent (the two operations), arg, name (shown in the
-  // question), deleted (the toast text), restored(nameOrId) (shows the item again). True when deleted.
+  // question), deleted (the toast text), restored(nameOrId, asCopy) (shows the item again; asCopy when
+  // it came back under another id or name). True when deleted.
   async function remove(opts) {
     let result;
     try {
@@ -56,7 +59,7 @@
       return false;
     }
     await P.refreshData();
-    undoToast(opts.deleted, result.slice(3), opts.restored);
+    undoToast(opts.deleted, result.slice(3), opts.restored, opts.arg);
     return true;
   }
 

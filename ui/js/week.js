@@ -21,12 +21,25 @@
 
   const ISO = /^(\d{4})-(\d{2})-(\d{2})$/;
 
-  // The Date of a real calendar date "YYYY-MM-DD", else null.
+  // The Date of a real calendar date "YYYY-MM-DD", else null. The year is set on its own: the Date
+  // constructor would read years 0 to 99 as 1900 to 1999.
   function parseIso(iso) {
     const m = ISO.exec(String(iso || '').trim());
     if (!m) return null;
-    const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), 12);
+    const d = new Date(2000, 0, 1, 12);
+    d.setFullYear(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
     return d.getMonth() === Number(m[2]) - 1 && d.getDate() === Number(m[3]) ? d : null;
+  }
+
+  // The years a menu may be dated in (the native save refuses others). A stored date outside them
+  // is listed under "No date", and no week is shown for it.
+  const FIRST_YEAR = 1900;
+  const LAST_YEAR = 2999;
+
+  // The Date of a menu date the planner places in a week, else null.
+  function plannedDay(iso) {
+    const d = parseIso(iso);
+    return d && d.getFullYear() >= FIRST_YEAR && d.getFullYear() <= LAST_YEAR ? d : null;
   }
 
   function isoOf(d) {
@@ -59,7 +72,7 @@
 
   // The first day of the week holding `iso`.
   function weekStartOf(iso) {
-    const d = parseIso(iso) || parseIso(P.todayIsoDate());
+    const d = plannedDay(iso) || parseIso(P.todayIsoDate());
     const weekday = d.getDay() === 0 ? 7 : d.getDay();
     return addDays(isoOf(d), -((weekday - firstDayOfWeek() + 7) % 7));
   }
@@ -100,7 +113,7 @@
     const undated = [];
     for (const menu of state.menus) {
       const date = String(menu.date || '').trim();
-      if (!parseIso(date)) undated.push(menu);
+      if (!plannedDay(date)) undated.push(menu);
       else if (days.has(date)) days.get(date).push(menu);
     }
     for (const list of days.values()) list.sort(byName);
