@@ -65,7 +65,7 @@ async function addByFilter(driver, text) {
 const listed = async (driver) =>
   JSON.parse(await driver.executeScript("return JSON.stringify(Array.from(document.querySelectorAll('#menuFoodList tr[data-index]')).map((r) => r.cells[0].textContent))"));
 
-const activeId = (driver) => driver.executeScript('const a = document.activeElement; return a.id || a.dataset.focusKey || a.tagName');
+const activeId = (driver) => driver.executeScript('const a = document.activeElement; return a.dataset.focusKey || a.id || a.tagName');
 
 test('a first day: editor, settings and week at every supported size', async () => {
   const session = await startPage();
