@@ -89,6 +89,9 @@ class Bridge {
   // file that cannot go brings back those that went.
   std::string TrashFood(const std::string& id);
   std::string TrashMenu(const std::string& name);
+  // Sends the foods of `ids` (a list of ids) to the trash as one delete: one token, whose undo brings
+  // them all back; all or nothing, as for one food.
+  std::string TrashFoods(const nlohmann::json& ids);
   // Puts the files of a delete back (a taken name gets the free-name rule): "OK:<food id or menu
   // name>"; "ERROR:undo_unavailable" for an unknown token, "ERROR:undo_failed" when a file is gone.
   std::string UndoDelete(const std::string& token);

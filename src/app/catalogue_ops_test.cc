@@ -42,6 +42,7 @@ TEST_F(CatalogueOpsTest, ScriptAPIBindsTheOperationsInTableOrder) {
                                              "save_table_sort",
                                              "app_ready",
                                              "trash_food",
+                                             "trash_foods",
                                              "trash_menu",
                                              "undo_delete",
                                              "answer_close",

@@ -63,6 +63,7 @@ std::vector<ScriptOperation> ScriptAPI(Bridge& b) {
       // Deletes to the desktop's trash and their undo (Bridge::TrashFood); delete_food and delete_menu
       // stay the permanent delete.
       {"trash_food", {K::kText}, ok([&b](const CallArgs& a) { return b.TrashFood(a.Text(0)); })},
+      {"trash_foods", {K::kAny}, ok([&b](const CallArgs& a) { return b.TrashFoods(a.Any(0)); })},
       {"trash_menu", {K::kText}, ok([&b](const CallArgs& a) { return b.TrashMenu(a.Text(0)); })},
       {"undo_delete", {K::kText}, ok([&b](const CallArgs& a) { return b.UndoDelete(a.Text(0)); })},
       // The page's answer to the window's close request: "close", "wait" or "stay".

@@ -72,6 +72,29 @@ std::string Bridge::TrashFood(const std::string& id) {
   return finishTrashLocked(deleted, std::move(item));
 }
 
+std::string Bridge::TrashFoods(const nlohmann::json& ids) {
+  std::vector<std::string> wanted;
+  if (ids.is_array()) {
+    for (const auto& id : ids) {
+      if (!id.is_string()) continue;
+      std::string trimmed = text::TrimSpace(id.get<std::string>());
+      if (!trimmed.empty() && std::find(wanted.begin(), wanted.end(), trimmed) == wanted.end())
+        wanted.push_back(std::move(trimmed));
+    }
+  }
+  if (wanted.empty()) return APIError(errkey::kNameRequiredShort);
+  std::lock_guard lock(mu_);
+  // One item for the lot: one token, and its undo brings every file back. The first food's id is
+  // what the undo answers.
+  DeletedItem item{.menu = false, .name = wanted.front(), .files = {}};
+  Result<void> deleted;
+  for (const auto& id : wanted) {
+    deleted = store_->DeleteFood(id, toTrash(item.files));
+    if (!deleted) break;
+  }
+  return finishTrashLocked(deleted, std::move(item));
+}
+
 std::string Bridge::TrashMenu(const std::string& name) {
   std::string trimmed = text::TrimSpace(name);
   if (trimmed.empty()) return APIError(errkey::kNameRequiredShort);

@@ -90,6 +90,30 @@ TEST_F(TrashOpsTest, DeleteAndUndoRestoreEveryFileByteForByte) {
   EXPECT_EQ(Call("undo_delete", {foodToken}), "ERROR:undo_unavailable") << "an undo happens once";
 }
 
+TEST_F(TrashOpsTest, ManyFoodsGoInOneDeleteWithOneUndo) {
+  std::vector<std::string> ids;
+  for (const char* name : {"Apple", "Pear", "Plum", "Fig"}) ids.push_back(Call("save_food", {Food(name), ""}));
+  const auto foods = Contents(FoodsDir());
+  const json listed = Call("get_foods");
+
+  // No trash: nothing goes, and no food is half deleted.
+  storage::SetSystemTrash(nullptr);
+  EXPECT_EQ(Call("trash_foods", json::array({ids})), "ERROR:trash_unavailable");
+  EXPECT_EQ(Contents(FoodsDir()), foods);
+  storage::SetSystemTrash(&trash_);
+
+  // Three of the four (one named twice, one blank) in one call: one token for the lot.
+  const std::string token = Token(Call("trash_foods", json::array({json::array({ids[0], ids[2], " ", ids[0], ids[3]})})));
+  ASSERT_EQ(Call("get_foods").size(), 1u);
+  EXPECT_EQ(Call("get_foods")[0]["id"], ids[1]);
+  EXPECT_EQ(Call("undo_delete", {token}), "OK:" + ids[0]);
+  EXPECT_EQ(Contents(FoodsDir()), foods);
+  EXPECT_EQ(Call("get_foods"), listed);
+
+  for (const json& none : {json::array(), json::array({" "}), json("x"), json()})
+    EXPECT_EQ(Call("trash_foods", json::array({none})), "ERROR:name_required_short") << none;
+}
+
 TEST_F(TrashOpsTest, UndoGivesATakenNameTheFreeName) {
   ASSERT_EQ(Call("save_menu", {Menu("Day", {}), "", true}), "Day");
   const std::string before = *ReadFile((MenusDir() / "Day.xml").string());
