@@ -70,7 +70,7 @@ std::string freshDataFolder(const std::string& root, const std::string& name, in
 double importPerRow(const std::string& table, int rows) {
   auto store = app::OpenDataStore();
   if (!store) throw std::runtime_error(store.error().message);
-  const std::string batch = (fs::path(*apppaths::DataDir()) / import::kBatchFileName).string();
+  const std::string batch = (fs::path(*apppaths::DataDir()) / import::kJournalFileName).string();
   const auto start = Clock::now();
   auto sum = import::ImportFoods(**store, apppaths::TheCatalog(), table, {}, batch);
   const double s = seconds(start);

@@ -52,6 +52,8 @@ class Bridge {
   // The locale code the native side names foods in: the stored display language resolved with no
   // system hint ("auto" gives "en").
   std::string uiDisplayLang() const;
+  // The working nations as stored (the default ones when none are).
+  std::vector<std::string> workingNationCodes() const;
 
   // Catalogue. GetFoods answers the encoded list (kept while foods and language are unchanged), or
   // JSON null when the folders cannot be read.
@@ -122,13 +124,18 @@ class Bridge {
 
   // Import of a food table and the CSV export (import_ops.cc). ChooseImportFile asks for a file and
   // keeps it for the other calls (the page never names a path): {"file": name}, or a result text.
-  // Options: {"delimiter", "names", "nations": [...], "map": [{"field", "column", "unit"}] or null}.
+  // Options: {"delimiter", "quote", "header", "source", "preset", "update_same_name", "keep_no_energy",
+  // "sentence_case", "names", "nations": [...], "map": [{"field", "column", "unit", "available"}] or
+  // null} (the import's contract is in the import module's header).
   nlohmann::json ChooseImportFile();
   nlohmann::json PreviewImport(const nlohmann::json* options);  // {"preview", "summary" of a dry run}
   nlohmann::json RunImport(const nlohmann::json* options);      // the summary; one import at a time
   nlohmann::json GetImportProgress();                           // {"running", "fraction", "rows"}
   std::string CancelImport();
-  std::string UndoImport();                               // "OK:" and {"removed", "restored"}
+  // "OK:" and {"restored", "trashed", "removed" (= trashed), "left": [{"id", "name"}]}.
+  std::string UndoImport();
+  // The last import's record: {"file", "time", "added", "updated"}, or null when there is none.
+  nlohmann::json GetLastImport();
   std::string ExportFoodsCsv(const nlohmann::json& ids);  // the foods of `ids`, or all for null
 
   // The page is ready: starts the reveal of the main window.

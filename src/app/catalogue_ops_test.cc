@@ -52,6 +52,7 @@ TEST_F(CatalogueOpsTest, ScriptAPIBindsTheOperationsInTableOrder) {
                                              "get_import_progress",
                                              "cancel_import",
                                              "undo_import",
+                                             "get_last_import",
                                              "duplicate_menu",
                                              "export_foods_csv",
                                              "print_page"}));

@@ -75,6 +75,7 @@ std::vector<ScriptOperation> ScriptAPI(Bridge& b) {
       {"get_import_progress", {}, ok([&b](const CallArgs&) { return b.GetImportProgress(); })},
       {"cancel_import", {}, ok([&b](const CallArgs&) { return b.CancelImport(); })},
       {"undo_import", {}, ok([&b](const CallArgs&) { return b.UndoImport(); })},
+      {"get_last_import", {}, ok([&b](const CallArgs&) { return b.GetLastImport(); })},
       // A copy of a menu under a free name, dated or undated (menu_copy_ops.cc).
       {"duplicate_menu", {K::kText, K::kText}, ok([&b](const CallArgs& a) {
          return b.DuplicateMenu(a.Text(0), a.Text(1));

@@ -49,7 +49,8 @@ TEST(FieldMapTest, GuessesFieldsAndUnitsFromHeadings) {
       // The export's own header: field keys.
       {{"id", "name_it", "name_en", "kcal", "vegan", "nation_codes", "default_quantity"},
        "en",
-       {{"name_it", 1, Unit::kNone},
+       {{"id", 0, Unit::kNone},
+        {"name_it", 1, Unit::kNone},
         {"name_en", 2, Unit::kNone},
         {"kcal", 3, Unit::kKcal},
         {"vegan", 4, Unit::kNone},
