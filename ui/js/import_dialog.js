@@ -49,6 +49,9 @@
   const QUOTES = ['"', "'", '~', 'none'];
 
   let header = [];
+  // Without a header line the columns are named by number; the choices then show the first row's
+  // cells so the user sees what each column holds.
+  let sampleRow = null;
   let previewTimer = 0;
   let previewSeq = 0;
   let running = false;
@@ -167,7 +170,10 @@
       col.dataset.field = f.key;
       const g = byField.get(f.key);
       col.appendChild(option('-1', P.t('import.notImported', '(not imported)'), !g));
-      header.forEach((h, i) => col.appendChild(option(String(i), (i + 1) + ': ' + (h || ''), g && g.column === i)));
+      header.forEach((h, i) => {
+        const shown = sampleRow ? sampleRow[i] || '' : h || '';
+        col.appendChild(option(String(i), (i + 1) + ': ' + shown, g && g.column === i));
+      });
       row.append(label, col);
       if (f.units) {
         const unit = document.createElement('select');
@@ -357,6 +363,7 @@
 
   function showFile(result) {
     header = result.preview.header;
+    sampleRow = result.preview.has_header === false && result.preview.rows.length ? result.preview.rows[0] : null;
     renderPreview(result.preview);
     renderMapping(result.preview.guessed || []);
     renderSummary(result);
