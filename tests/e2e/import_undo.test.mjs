@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
-import { By, Key, calls, countCalls, fill, foodRows, foodXml, startPage, text, toasts, uiStrings, waitModal, waitShown, waitToast } from './page.mjs';
+import { By, Key, calls, countCalls, fill, foodRows, foodXml, startPage, text, toasts, typeInto, uiStrings, waitModal, waitShown, waitToast } from './page.mjs';
 import { sleep } from './harness.mjs';
 import { keys, waitForDialog } from './save_dialog.mjs';
 
@@ -17,6 +17,8 @@ import { keys, waitForDialog } from './save_dialog.mjs';
 // CRLF line ends.
 const TABLE = ['~01001~^~BUTTER,WITH SALT~^717^81.11^0.06', '~01009~^~CHEESE,CHEDDAR~^403^33.14^1.28', '~11090~^~BROCCOLI,RAW~^34^0.37^6.64', ''].join('\r\n');
 const FRUIT = ['Apple', 'Fig', 'Kiwi', 'Pear', 'Plum'];
+// The foods after the import's undo: the imported cheese was edited since, so it stays.
+const ALL = ['Apple', 'Cheese, cheddar', 'Fig', 'Kiwi', 'Pear', 'Plum'];
 
 let session = null;
 let driver = null;
@@ -133,6 +135,22 @@ test('a header-less ~-quoted caret table imports through the dialog, and "Undo l
   );
   assert.deepEqual(sourceCell, ['Test SR', '01009']);
 
+  // The editor shows where the food came from; a refuse share is 0 to 95 %, empty = not measured.
+  await driver.actions().doubleClick(await cell('Cheese, cheddar')).perform();
+  await waitModal(driver, 'foodModal');
+  const shown = JSON.parse(await driver.executeScript(`const v = (id) => document.getElementById(id).value; return JSON.stringify([v('foodSource'), v('foodSourceCode'), v('foodRefusePct')]);`));
+  assert.deepEqual(shown, ['Test SR', '01009', '']);
+  await driver.executeScript(`document.getElementById('foodRefusePct').scrollIntoView({ block: 'center' })`);
+  await typeInto(driver, 'foodRefusePct', '120');
+  await driver.findElement(By.id('btnOkFood')).click();
+  assert.equal(await driver.executeScript(`return document.getElementById('foodRefusePct').getAttribute('aria-invalid')`), 'true');
+  await typeInto(driver, 'foodRefusePct', '12');
+  await driver.findElement(By.id('btnOkFood')).click();
+  await waitModal(driver, 'foodModal', false);
+  await waitToast(driver, s['toast.foodSaved'], 'success');
+  const cheese = await driver.executeScript(`return window.CorvanePage.state.foods.find((f) => f.source_code === '01009').refuse_pct`);
+  assert.equal(cheese, 12);
+
   // The toast goes (as after its time), and so does the program.
   await driver.executeScript(`document.getElementById('importToast').remove()`);
   const appDir = session.appDir;
@@ -145,10 +163,15 @@ test('a header-less ~-quoted caret table imports through the dialog, and "Undo l
   await driver.findElement(By.id('btnUndoLastImport')).click();
   await waitModal(driver, 'confirmModal');
   await driver.findElement(By.id('btnConfirmOk')).click();
-  await waitText('foodsImportResultText', fill(s['import.undoneAll'], { restored: 0, trashed: 3 }), 10000);
-  assert.deepEqual(await names(), FRUIT);
+  // The cheese was edited after the import: it stays, and the answer says so.
+  await waitText(
+    'foodsImportResultText',
+    fill(s['import.undoneAll'], { restored: 0, trashed: 2 }) + ' ' + fill(s['import.undoLeft'], { count: 1, names: 'Cheese, cheddar' }),
+    10000,
+  );
+  assert.deepEqual(await names(), ALL);
   await driver.wait(async () => !(await driver.findElement(By.id('foodsLastImport')).isDisplayed()), 5000, 'the undone import is still offered');
-  assert.equal(fs.readdirSync(path.join(appDir, 'xdg-data', 'Trash', 'files')).length, 3, 'the added foods are in the trash');
+  assert.equal(fs.readdirSync(path.join(appDir, 'xdg-data', 'Trash', 'files')).length, 2, 'the added foods are in the trash');
 });
 
 test('foods selected with Shift and Ctrl clicks go to the trash in one call, with one toast and one Undo', async () => {
@@ -158,38 +181,39 @@ test('foods selected with Shift and Ctrl clicks go to the trash in one call, wit
   await countCalls(driver, 'trash_foods');
   await countCalls(driver, 'trash_food');
 
-  // Apple, then Shift to Kiwi (Apple, Fig, Kiwi), Ctrl adds Plum, Ctrl takes Fig out again.
+  // Apple, then Shift to Kiwi (Apple, Cheese, Fig, Kiwi), Ctrl adds Plum, Ctrl takes Fig out again.
   await clickWith(null, 'Apple');
   await clickWith(Key.SHIFT, 'Kiwi');
-  assert.deepEqual(await selected(), ['Apple', 'Fig', 'Kiwi']);
+  assert.deepEqual(await selected(), ['Apple', 'Cheese, cheddar', 'Fig', 'Kiwi']);
   await clickWith(Key.CONTROL, 'Plum');
   await clickWith(Key.CONTROL, 'Fig');
-  assert.deepEqual(await selected(), ['Apple', 'Kiwi', 'Plum']);
+  const chosen = ['Apple', 'Cheese, cheddar', 'Kiwi', 'Plum'];
+  assert.deepEqual(await selected(), chosen);
   assert.equal(await driver.findElement(By.id('btnEditFood')).isEnabled(), false, 'Edit opens one food');
 
   await driver.findElement(By.id('btnDeleteFood')).click();
   await waitModal(driver, 'confirmModal');
-  assert.equal(await text(driver, 'confirmModalMessage'), fill(s['confirm.deleteFoods'], { count: 3 }));
+  assert.equal(await text(driver, 'confirmModalMessage'), fill(s['confirm.deleteFoods'], { count: 4 }));
   await driver.findElement(By.id('btnConfirmOk')).click();
-  await waitToast(driver, fill(s['toast.foodsDeleted'], { count: 3 }), 'success');
+  await waitToast(driver, fill(s['toast.foodsDeleted'], { count: 4 }), 'success');
   assert.equal((await toasts(driver)).filter((t) => t.action === s['toast.undo']).length, 1);
   assert.deepEqual([await calls(driver, 'trash_foods'), await calls(driver, 'trash_food')], [1, 0]);
   assert.deepEqual(await names(), ['Fig', 'Pear']);
 
   await waitModal(driver, 'confirmModal', false);
   await driver.findElement(By.css('#toastHost .app-toast-undo .app-toast-action')).click();
-  await waitToast(driver, fill(s['toast.foodsRestored'], { count: 3 }), 'success');
-  assert.deepEqual(await names(), FRUIT);
-  assert.deepEqual(await selected(), ['Apple', 'Kiwi', 'Plum']);
+  await waitToast(driver, fill(s['toast.foodsRestored'], { count: 4 }), 'success');
+  assert.deepEqual(await names(), ALL);
+  assert.deepEqual(await selected(), chosen);
 
   // The keyboard: Ctrl+A takes every food, Shift+arrows stretch from where the selection started.
   await clickWith(null, 'Fig');
   await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.ARROW_DOWN, Key.ARROW_DOWN).keyUp(Key.SHIFT).perform();
   assert.deepEqual(await selected(), ['Fig', 'Kiwi', 'Pear']);
   await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.ARROW_UP, Key.ARROW_UP, Key.ARROW_UP).keyUp(Key.SHIFT).perform();
-  assert.deepEqual(await selected(), ['Apple', 'Fig']);
+  assert.deepEqual(await selected(), ['Cheese, cheddar', 'Fig']);
   await driver.actions().keyDown(Key.CONTROL).sendKeys('a').keyUp(Key.CONTROL).perform();
-  assert.deepEqual(await selected(), FRUIT);
+  assert.deepEqual(await selected(), ALL);
   await driver.actions().sendKeys(Key.ARROW_DOWN).perform();
   assert.equal((await selected()).length, 1, 'a plain arrow selects one food again');
 });
