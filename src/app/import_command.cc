@@ -86,7 +86,8 @@ void AddImportCommand(cmdhelp::Command& root, std::function<Result<void>()> lock
         if (!quote) return Fail("--" + quote.error().message);
         import::ImportOptions opts;
         opts.reader = {*delimiter, *quote};
-        if (auto both = import::CheckReaderOptions(opts.reader); !both) return Fail("--" + both.error().message);
+        if (auto both = import::CheckReaderOptions(opts.reader); !both)
+          return Fail("--delimiter and --quote: " + both.error().message);
         if (args->noHeader) opts.header = false;
         opts.nations = args->nations;
         opts.namesLang = args->names;

@@ -178,7 +178,7 @@ Result<std::optional<char>> ParseQuoteOption(std::string_view text) {
 
 Result<void> CheckReaderOptions(const ReaderOptions& o) {
   if (o.delimiter != 0 && o.quote && *o.quote == o.delimiter)
-    return Fail(fmt::format("delimiter and quote: both are \"{}\"; they must differ", o.delimiter));
+    return Fail(fmt::format("the delimiter and the quote are both \"{}\"; they must differ", o.delimiter));
   return {};
 }
 

@@ -148,6 +148,8 @@ const std::vector<Synonyms>& synonyms() {
         "dietary fibre",
         "dietary fiber",
         "fibre total dietary",
+        "total dietary fibre",
+        "total dietary fiber",
         "ballaststoffe",
         "fibres alimentaires",
         "fibre alimentari",

@@ -346,9 +346,9 @@ bool LooksLikeHeader(const std::vector<std::string>& first, const std::vector<st
     return ReadNumberCell(t, Unit::kNone).has_value() &&
            t.find_first_not_of("0123456789.,+-eE ") == std::string::npos;
   };
-  if (std::ranges::any_of(first, isNumber)) return false;
-  return std::ranges::any_of(next, [&](const auto& row) { return std::ranges::any_of(row, isNumber); }) ||
-         next.empty();
+  // A table of words only (no row holds a number) keeps the usual header row.
+  (void)next;
+  return !std::ranges::any_of(first, isNumber);
 }
 
 nlohmann::json ImportSummary::ToJson() const {
@@ -697,7 +697,6 @@ Result<ImportSummary> ImportFoods(storage::Store& store, const nations::Catalog&
       skip(row.line, refusalSkip(refused));
       return true;
     }
-    for (const auto& f : facts.empty) ++sum.notMeasured[f];
     if (facts.energyEmpty) {
       ++sum.noEnergy;
       if (sum.noEnergyNames.size() < kListedSkips) sum.noEnergyNames.push_back(models::LocalizedName(food, "en"));
@@ -706,6 +705,8 @@ Result<ImportSummary> ImportFoods(storage::Store& store, const nations::Catalog&
         return true;
       }
     }
+    // Empty cells of the rows that go in: what the catalogue will hold as 0 without a measurement.
+    for (const auto& f : facts.empty) ++sum.notMeasured[f];
     sum.traces += facts.traces;
     for (const auto& c : *fixedNations) {
       if (std::ranges::find(food.NationCodes, c) == food.NationCodes.end()) food.NationCodes.push_back(c);

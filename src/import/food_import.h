@@ -95,7 +95,8 @@ struct ImportProgress {
   std::atomic<bool> cancel{false};
 };
 
-// Whether a first row is a header: none of its cells is a number while a later row holds one.
+// Whether a first row is a header: none of its cells is a number (a data row of a food table holds
+// its values; `next`, the rows after it, are for finer rules).
 bool LooksLikeHeader(const std::vector<std::string>& first, const std::vector<std::vector<std::string>>& next);
 
 // `opts` with what its preset gives where `opts` leaves it open (delimiter, quote, header, source,

@@ -297,6 +297,50 @@ TEST_F(FoodImportTest, AnUpdateLeavesAFoodSavedMeanwhileAlone) {
   EXPECT_DOUBLE_EQ(find(list, "Rye")->Kcal, 330);
 }
 
+// What the options and the summary do with the rows: a column of decimal commas reads its dots as
+// thousands, short rows are skipped with their line, a food without energy is skipped unless kept,
+// carbohydrate without fibre gets the fibre added, names in capitals become sentence case, and the
+// foods of a nation that is not a working one are counted as hidden.
+TEST_F(FoodImportTest, OptionsAndTheSummaryFollowEveryRow) {
+  ImportOptions opts;
+  opts.sentenceCase = true;
+  opts.map = std::vector<ColumnMap>{{"name_en", 0}, {"kcal", 1, Unit::kKJ}, {"salt", 2, Unit::kSodiumMg},
+                                    {"total_carbs", 3, Unit::kG, true}, {"fibers", 4, Unit::kG}};
+  opts.nations = {"IN"};
+  opts.workingNations = {"380"};
+  auto sum = run("name;kcal;sodium;carbs;fibre\n"
+                 "CHEESE,CHEDDAR;1.234,5;1.200;10,5;2\n"
+                 "Short row;12\n"
+                 "NO ENERGY;;5;1;0\n"
+                 "Dal;-0;0;50;10,5\n",
+                 opts);
+  ASSERT_TRUE(sum) << sum.error().message;
+  EXPECT_EQ(std::tuple(sum->added, sum->skipped, sum->noEnergy), std::tuple(2u, 2u, 1u));
+  ASSERT_EQ(sum->firstSkipped.size(), 2u);
+  EXPECT_EQ(std::tuple(sum->firstSkipped[0].line, sum->firstSkipped[0].key),
+            std::tuple(std::int64_t{3}, std::string("import.skip.tooFewCells")));
+  EXPECT_EQ(std::tuple(sum->firstSkipped[1].line, sum->firstSkipped[1].key),
+            std::tuple(std::int64_t{4}, std::string("import.skip.noEnergy")));
+  EXPECT_EQ(sum->hidden, 2u);
+  EXPECT_EQ(sum->hiddenNations, std::vector<std::string>{"356"});
+  auto list = foods();
+  const FoodItem* cheese = find(list, "Cheese, cheddar");
+  ASSERT_NE(cheese, nullptr);
+  EXPECT_NEAR(cheese->Kcal, 1234.5 / 4.184, 1e-6);  // 1.234,5 kJ
+  EXPECT_DOUBLE_EQ(cheese->Salt, 3);  // 1,200 mg sodium
+  EXPECT_DOUBLE_EQ(cheese->TotalCarbs, 12.5);
+  const FoodItem* dal = find(list, "Dal");
+  ASSERT_NE(dal, nullptr);
+  EXPECT_FALSE(std::signbit(dal->Kcal));
+  EXPECT_DOUBLE_EQ(dal->TotalCarbs, 60.5);
+
+  opts.keepNoEnergy = true;
+  sum = run("name;kcal;sodium;carbs;fibre\nNO ENERGY;;5;1;0\n", opts);
+  ASSERT_TRUE(sum);
+  EXPECT_EQ(std::tuple(sum->added, sum->noEnergy), std::tuple(1u, 1u));
+  EXPECT_EQ(sum->notMeasured.at("kcal"), 1u);
+}
+
 TEST_F(FoodImportTest, ADryRunCountsButWritesNothing) {
   ImportOptions opts;
   opts.dryRun = true;
