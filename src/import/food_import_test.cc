@@ -435,6 +435,9 @@ TEST_F(FoodImportTest, TheExportImportsBackIntoTheSameFoods) {
   a.Vegetarian = true;
   a.DefaultQuantity = 30;
   a.Notes = "line one\nline two, \"quoted\"";
+  a.Source = "USDA SR";
+  a.SourceCode = "01009";
+  a.RefusePct = 12.5;
   a.NationCodes = {"250", "276"};
   FoodItem b;
   b.Id = "2";
@@ -442,20 +445,35 @@ TEST_F(FoodImportTest, TheExportImportsBackIntoTheSameFoods) {
   b.NameEN = "Bread";
   b.Vegan = b.Vegetarian = b.VegetarianFish = true;
   b.DefaultQuantity = 0;
+  b.Notes = "=HYPERLINK(\"http://example.com\",\"x\")";  // a spreadsheet would run it
+  FoodItem c = b;  // another food of the same name
+  c.Id = "3";
+  c.Proteins = 9;
+  c.Notes = "-fresh";
+  FoodItem d;  // a name in Italian only
+  d.Id = "4";
+  d.NameIT = "Ricotta";
+  d.DefaultQuantity = 100;
 
-  auto sum = run(FoodsToCsv({a, b}));
+  const std::string csv = FoodsToCsv({a, b, c, d});
+  EXPECT_NE(csv.find("\"'=HYPERLINK("), std::string::npos);
+  EXPECT_NE(csv.find("'-fresh"), std::string::npos);
+  auto sum = run(csv);
   ASSERT_TRUE(sum) << sum.error().message;
-  EXPECT_EQ(sum->added, 2u);
+  EXPECT_EQ(sum->added, 4u);
   EXPECT_EQ(sum->skipped, 0u);
   auto list = foods();
-  ASSERT_EQ(list.size(), 2u);
-  for (const FoodItem* want : {&a, &b}) {
-    const FoodItem* got = find(list, want->NameEN);
-    ASSERT_NE(got, nullptr) << want->NameEN;
-    FoodItem same = *got;
-    same.Id = want->Id;
-    EXPECT_EQ(same, *want);
+  ASSERT_EQ(list.size(), 4u);
+  for (const FoodItem* want : {&a, &b, &c, &d}) {
+    auto got = std::ranges::find(list, want->Id, &FoodItem::Id);
+    ASSERT_NE(got, list.end()) << want->Id;
+    EXPECT_EQ(*got, *want);  // every field, the id too
   }
+  // Into the same catalogue: every row finds its food by id and nothing changes.
+  sum = run(csv);
+  ASSERT_TRUE(sum);
+  EXPECT_EQ(std::tuple(sum->added, sum->updated, sum->unchanged), std::tuple(0u, 0u, 4u));
+  EXPECT_EQ(foods(), list);
 }
 
 }  // namespace
