@@ -2,7 +2,13 @@
 // editor does), into an empty catalogue and into one of 10,000 foods, printed side by side; then a
 // dry run over 10^6 rows with the program's peak memory. Run by hand: build/bench/import_bench [rows]
 // (CORVANE_BENCH_ONE_BY_ONE sets how many foods the one-by-one saves time, 1,000 by default).
+// `import_bench usda [N...]`: a table in the USDA SR abbreviated shape (7,413 rows, caret-separated,
+// text in ~, no header) into an empty catalogue and one of 10,000 foods, the unchanged second import,
+// then updates of N foods (10,000, 30,000 and 100,000 by default), each run in a child process so its
+// peak memory is its own.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +19,7 @@
 #include <stdexcept>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -70,7 +77,7 @@ std::string freshDataFolder(const std::string& root, const std::string& name, in
 double importPerRow(const std::string& table, int rows) {
   auto store = app::OpenDataStore();
   if (!store) throw std::runtime_error(store.error().message);
-  const std::string batch = (fs::path(*apppaths::DataDir()) / import::kBatchFileName).string();
+  const std::string batch = (fs::path(*apppaths::DataDir()) / import::kJournalFileName).string();
   const auto start = Clock::now();
   auto sum = import::ImportFoods(**store, apppaths::TheCatalog(), table, {}, batch);
   const double s = seconds(start);
@@ -99,6 +106,97 @@ double bridgePerRow(int count) {
   return seconds(start) / count;
 }
 
+// `rows` foods in the shape of the USDA SR abbreviated file; `shift` changes every energy value.
+void writeUsdaTable(const std::string& path, int rows, int shift = 0) {
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 0; i < rows; ++i) {
+    std::string line = fmt::format("~{:05}~^~FOOD {},KIND {}~^{}.5^{}^{}.2^{}.1^1^{}.3^{}^{}", 1000 + i, i, i % 97,
+                                   40 + i % 50, 50 + (i + shift) % 800, i % 30, i % 40, i % 70, i % 5,
+                                   i % 11 ? std::to_string(i % 20) : std::string());
+    for (int f = 11; f <= 53; ++f) {
+      if (f == 16) line += fmt::format("^{}", i % 900);
+      else if (f == 45) line += fmt::format("^{}.{}", i % 10, i % 7);
+      else if (f == 50 || f == 52) line += "^~1 cup~";
+      else if (f == 53) line += i % 4 ? fmt::format("^{}", i % 60) : "^";
+      else line += "^0";
+    }
+    out << line << "\r\n";
+  }
+}
+
+struct Run {
+  double seconds = 0;
+  long peakKiB = 0;
+  std::size_t added = 0, updated = 0, unchanged = 0;
+};
+
+// Imports `table` with the USDA preset into the current data folder, in a child process: its time,
+// its peak memory and its counts.
+Run importInChild(const std::string& table) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    Run r;
+    auto store = app::OpenDataStore();
+    import::ImportOptions opts;
+    opts.preset = "usda-sr-abbrev";
+    const auto start = Clock::now();
+    auto sum = import::ImportFoods(**store, apppaths::TheCatalog(), table, opts,
+                                   (fs::path(*apppaths::DataDir()) / import::kJournalFileName).string());
+    r.seconds = seconds(start);
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    r.peakKiB = u.ru_maxrss;
+    if (sum) {
+      r.added = sum->added;
+      r.updated = sum->updated;
+      r.unchanged = sum->unchanged;
+    }
+    (void)!::write(fds[1], &r, sizeof r);
+    ::_exit(sum ? 0 : 1);
+  }
+  ::close(fds[1]);
+  Run r;
+  (void)!::read(fds[0], &r, sizeof r);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the import failed");
+  return r;
+}
+
+int usdaBench(const std::string& root, const std::vector<int>& sizes) {
+  const std::string table = root + "/ABBREV.txt";
+  writeUsdaTable(table, 7413);
+  std::printf("USDA-shaped table: 7,413 rows (%.1f MiB), caret-separated, ~-quoted, no header, CRLF\n\n",
+              static_cast<double>(fs::file_size(table)) / (1 << 20));
+  std::printf("%-34s %10s %10s %24s\n", "", "seconds", "peak MiB", "added/updated/unchanged");
+  auto print = [](const std::string& what, const Run& r) {
+    std::printf("%-34s %10.2f %10.1f %10zu/%zu/%zu\n", what.c_str(), r.seconds, r.peakKiB / 1024.0, r.added,
+                r.updated, r.unchanged);
+  };
+  for (int existing : {0, 10000}) {
+    freshDataFolder(root, fmt::format("usda-{}", existing), existing);
+    const Run first = importInChild(table);
+    print(fmt::format("first import, {} foods before", existing), first);
+    const Run again = importInChild(table);
+    print(fmt::format("same file again ({:.0f}% of first)", 100 * again.seconds / first.seconds), again);
+  }
+  std::printf("\nupdates (a table imported, then again with every energy value changed)\n");
+  for (int n : sizes) {
+    freshDataFolder(root, fmt::format("update-{}", n), 0);
+    const std::string base = fmt::format("{}/base-{}.txt", root, n), changed = fmt::format("{}/changed-{}.txt", root, n);
+    writeUsdaTable(base, n);
+    writeUsdaTable(changed, n, 1);
+    (void)importInChild(base);
+    const Run r = importInChild(changed);
+    print(fmt::format("update of {} foods ({:.1f} us/food)", n, 1e6 * r.seconds / n), r);
+  }
+  return 0;
+}
+
 long peakKiB() {
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
@@ -108,6 +206,21 @@ long peakKiB() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "usda") {
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty()) sizes = {10000, 30000, 100000};
+    std::string dir = (fs::temp_directory_path() / "corvane-import-bench-XXXXXX").string();
+    const std::string root = ::mkdtemp(dir.data());
+    int status = 1;
+    try {
+      status = usdaBench(root, sizes);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "import_bench: %s\n", e.what());
+    }
+    fs::remove_all(root);
+    return status;
+  }
   const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
   const char* sample = std::getenv("CORVANE_BENCH_ONE_BY_ONE");
   const int oneByOne = sample != nullptr && *sample != '\0' ? std::atoi(sample) : 1000;

@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                  static_cast<std::streamsize>(size));
 
-  (void)import::PreviewImport(path, 0, "de");
   import::ImportOptions opts;
   opts.namesLang = "de";
+  (void)import::PreviewImport(path, opts);
   opts.dryRun = true;
   (void)import::ImportFoods(*fixture.store, nations::BuiltInCatalog(), path, opts,
                             (fixture.dir / "batch.json").string());

@@ -52,6 +52,8 @@ class Bridge {
   // The locale code the native side names foods in: the stored display language resolved with no
   // system hint ("auto" gives "en").
   std::string uiDisplayLang() const;
+  // The working nations as stored (the default ones when none are).
+  std::vector<std::string> workingNationCodes() const;
 
   // Catalogue. GetFoods answers the encoded list (kept while foods and language are unchanged), or
   // JSON null when the folders cannot be read.
@@ -89,6 +91,9 @@ class Bridge {
   // file that cannot go brings back those that went.
   std::string TrashFood(const std::string& id);
   std::string TrashMenu(const std::string& name);
+  // Sends the foods of `ids` (a list of ids) to the trash as one delete: one token, whose undo brings
+  // them all back; all or nothing, as for one food.
+  std::string TrashFoods(const nlohmann::json& ids);
   // Puts the files of a delete back (a taken name gets the free-name rule): "OK:<food id or menu
   // name>"; "ERROR:undo_unavailable" for an unknown token, "ERROR:undo_failed" when a file is gone.
   // A food whose id another program wrote meanwhile comes back as a copy: "OK:<its new id>".
@@ -120,13 +125,18 @@ class Bridge {
 
   // Import of a food table and the CSV export (import_ops.cc). ChooseImportFile asks for a file and
   // keeps it for the other calls (the page never names a path): {"file": name}, or a result text.
-  // Options: {"delimiter", "names", "nations": [...], "map": [{"field", "column", "unit"}] or null}.
+  // Options: {"delimiter", "quote", "header", "source", "preset", "update_same_name", "keep_no_energy",
+  // "sentence_case", "names", "nations": [...], "map": [{"field", "column", "unit", "available"}] or
+  // null} (the import's contract is in the import module's header).
   nlohmann::json ChooseImportFile();
   nlohmann::json PreviewImport(const nlohmann::json* options);  // {"preview", "summary" of a dry run}
   nlohmann::json RunImport(const nlohmann::json* options);      // the summary; one import at a time
   nlohmann::json GetImportProgress();                           // {"running", "fraction", "rows"}
   std::string CancelImport();
-  std::string UndoImport();                               // "OK:" and {"removed", "restored"}
+  // "OK:" and {"restored", "trashed", "removed" (= trashed), "left": [{"id", "name"}]}.
+  std::string UndoImport();
+  // The last import's record: {"file", "time", "added", "updated"}, or null when there is none.
+  nlohmann::json GetLastImport();
   std::string ExportFoodsCsv(const nlohmann::json& ids);  // the foods of `ids`, or all for null
 
   // The page is ready: starts the reveal of the main window.

@@ -42,6 +42,7 @@ TEST_F(CatalogueOpsTest, ScriptAPIBindsTheOperationsInTableOrder) {
                                              "save_table_sort",
                                              "app_ready",
                                              "trash_food",
+                                             "trash_foods",
                                              "trash_menu",
                                              "undo_delete",
                                              "answer_close",
@@ -51,6 +52,7 @@ TEST_F(CatalogueOpsTest, ScriptAPIBindsTheOperationsInTableOrder) {
                                              "get_import_progress",
                                              "cancel_import",
                                              "undo_import",
+                                             "get_last_import",
                                              "duplicate_menu",
                                              "export_foods_csv",
                                              "print_page"}));

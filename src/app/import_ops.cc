@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "import/csv_export.h"
 #include "import/food_import.h"
+#include "storage/trash.h"
 
 namespace corvane::app {
 
@@ -30,8 +31,26 @@ Result<import::ImportOptions> optionsOf(const json* obj, const std::string& file
   import::ImportOptions o;
   o.fileLang = fileLang;
   if (obj == nullptr || !obj->is_object()) return o;
-  if (auto d = obj->find("delimiter"); d != obj->end() && d->is_string() && !d->get<std::string>().empty())
-    o.delimiter = d->get<std::string>()[0];
+  auto text = [&](const char* key) {
+    auto it = obj->find(key);
+    return it != obj->end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  auto flag = [&](const char* key) {
+    auto it = obj->find(key);
+    return it != obj->end() && it->is_boolean() && it->get<bool>();
+  };
+  auto delimiter = import::ParseDelimiterOption(text("delimiter"));
+  if (!delimiter) return Fail(delimiter.error());
+  auto quote = import::ParseQuoteOption(text("quote"));
+  if (!quote) return Fail(quote.error());
+  o.reader = {*delimiter, *quote};
+  if (auto both = import::CheckReaderOptions(o.reader); !both) return Fail(both.error());
+  if (auto h = obj->find("header"); h != obj->end() && h->is_boolean()) o.header = h->get<bool>();
+  o.source = text::TrimSpace(text("source"));
+  o.preset = text::TrimSpace(text("preset"));
+  o.updateSameName = flag("update_same_name");
+  o.keepNoEnergy = flag("keep_no_energy");
+  o.sentenceCase = flag("sentence_case");
   if (auto n = obj->find("names"); n != obj->end() && n->is_string()) o.namesLang = n->get<std::string>();
   if (auto n = obj->find("nations"); n != obj->end() && n->is_array()) {
     for (const auto& c : *n) {
@@ -54,6 +73,7 @@ Result<import::ImportOptions> optionsOf(const json* obj, const std::string& file
       c.unit = unit && std::ranges::find(f->units, *unit) != f->units.end() ? *unit
                : f->units.empty()                                           ? import::Unit::kNone
                                                                             : f->units[0];
+      c.available = c.field == "total_carbs" && e.value("available", false);
       map.push_back(std::move(c));
     }
     o.map = std::move(map);
@@ -64,7 +84,37 @@ Result<import::ImportOptions> optionsOf(const json* obj, const std::string& file
 Result<std::string> batchFilePath() {
   auto dir = apppaths::DataDir();
   if (!dir) return Fail(dir.error());
-  return (std::filesystem::path(*dir) / import::kBatchFileName).string();
+  return (std::filesystem::path(*dir) / import::kJournalFileName).string();
+}
+
+// A skipped row's reason in the interface language, its placeholders filled.
+std::string translatedReason(const std::string& lang, const import::SkippedRow& s) {
+  std::string out = UIText(lang, s.key.c_str(), s.reason);
+  if (out == s.reason) return out;
+  for (const auto& [name, value] : s.args) {
+    const std::string mark = "{" + name + "}";
+    for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + value.size()))
+      out.replace(at, mark.size(), value);
+  }
+  return out;
+}
+
+json summaryJson(const import::ImportSummary& sum, const std::string& lang) {
+  json out = sum.ToJson();
+  for (std::size_t i = 0; i < sum.firstSkipped.size(); ++i)
+    out["first_skipped"][i]["reason"] = translatedReason(lang, sum.firstSkipped[i]);
+  return out;
+}
+
+// A removal to the desktop's trash, for the foods an undone import added.
+storage::FileRemover toTrash() {
+  return [](const std::string& path) -> Result<void> {
+    storage::Trash* trash = storage::SystemTrash();
+    if (trash == nullptr) return Fail(storage::NoTrashError(path));
+    auto trashed = trash->MoveToTrash(path);
+    if (!trashed) return Fail(trashed.error());
+    return {};
+  };
 }
 
 }  // namespace
@@ -95,13 +145,13 @@ json Bridge::PreviewImport(const json* options) {
   if (path.empty()) return GenericError("no file chosen");
   auto opts = optionsOf(options, uiDisplayLang());
   if (!opts) return GenericError(opts.error().message);
-  auto preview = import::PreviewImport(path, opts->delimiter, opts->namesLang);
+  opts->workingNations = workingNationCodes();
+  auto preview = import::PreviewImport(path, *opts);
   if (!preview) return GenericError(preview.error().message);
   opts->dryRun = true;
-  opts->delimiter = preview->delimiter;
   json out{{"preview", preview->ToJson()}};
   auto dry = import::ImportFoods(*store_, nations_, path, *opts, {});
-  out["summary"] = dry ? dry->ToJson() : json(nullptr);
+  out["summary"] = dry ? summaryJson(*dry, uiDisplayLang()) : json(nullptr);
   out["error"] = dry ? "" : dry.error().message;
   return out;
 }
@@ -127,10 +177,11 @@ json Bridge::RunImport(const json* options) {
     finish();
     return GenericError(!opts ? opts.error().message : batch.error().message);
   }
+  opts->workingNations = workingNationCodes();
   auto sum = import::ImportFoods(*store_, nations_, path, *opts, *batch, &run->progress);
   finish();
   if (!sum) return GenericError(sum.error().message);
-  return sum->ToJson();
+  return summaryJson(*sum, uiDisplayLang());
 }
 
 json Bridge::GetImportProgress() {
@@ -156,10 +207,26 @@ std::string Bridge::UndoImport() {
     std::lock_guard lock(importMu_);
     if (importRun_) return GenericError("an import is running");
   }
-  auto undone = import::UndoLastImport(*store_, *batch, uiDisplayLang());
-  if (!undone) return GenericError(undone.error().message);
-  return std::string(kResultOKPrefix) +
-         json{{"removed", undone->removed}, {"restored", undone->restored}}.dump();
+  auto undone = import::UndoLastImport(*store_, *batch, uiDisplayLang(), toTrash());
+  if (!undone) {
+    if (undone.error().IsNoTrash()) return APIError(errkey::kTrashUnavailable);
+    return GenericError(undone.error().message);
+  }
+  json left = json::array();
+  for (const auto& f : undone->left) left.push_back({{"id", f.id}, {"name", f.name}});
+  return std::string(kResultOKPrefix) + json{{"restored", undone->restored},
+                                             {"trashed", undone->trashed},
+                                             {"removed", undone->trashed},
+                                             {"left", left}}
+                                            .dump();
+}
+
+json Bridge::GetLastImport() {
+  auto batch = batchFilePath();
+  if (!batch) return json(nullptr);
+  auto last = import::ReadLastImport(*batch);
+  if (!last) return json(nullptr);
+  return json{{"file", last->file}, {"time", last->time}, {"added", last->added}, {"updated", last->updated}};
 }
 
 std::string Bridge::ExportFoodsCsv(const json& ids) {

@@ -2,11 +2,24 @@
 #include <fstream>
 
 #include "app/bridge_test_util.h"
+#include "storage/trash.h"
 
 namespace corvane::app::testing {
 namespace {
 
 using nlohmann::json;
+
+// A trash that counts what it is given and removes it.
+struct CountingTrash final : storage::Trash {
+  Result<storage::TrashedFile> MoveToTrash(const std::string& path) override {
+    ++moved;
+    std::filesystem::remove(path);
+    storage::TrashedFile out;
+    out.original = path;
+    return out;
+  }
+  int moved = 0;
+};
 
 TEST_F(BridgeTest, ImportsTheChosenTableUndoesItAndExportsWhatImportsBack) {
   EXPECT_EQ(Call("choose_import_file"), "CANCELLED");
@@ -19,10 +32,14 @@ TEST_F(BridgeTest, ImportsTheChosenTableUndoesItAndExportsWhatImportsBack) {
 
   json preview = Call("preview_import", {nullptr});
   EXPECT_EQ(preview["preview"]["header"], json({"Name", "Energy (kJ)", "Fat"}));
-  EXPECT_EQ(preview["preview"]["guessed"][1], json({{"field", "kcal"}, {"column", 1}, {"unit", "kJ"}}));
+  EXPECT_EQ(preview["preview"]["guessed"][1],
+            json({{"field", "kcal"}, {"column", 1}, {"unit", "kJ"}, {"available", false}}));
   EXPECT_EQ(preview["summary"]["added"], 2);
-  EXPECT_EQ(preview["summary"]["first_skipped"],
-            json::parse(R"([{"line": 3, "reason": "kcal: \"x\" is not a number"}])"));
+  const json skipped = preview["summary"]["first_skipped"];
+  ASSERT_EQ(skipped.size(), 1u);
+  EXPECT_EQ(skipped[0]["line"], 3);
+  EXPECT_EQ(skipped[0]["reason_key"], "import.skip.notNumber");
+  EXPECT_EQ(skipped[0]["args"], json({{"field", "kcal"}, {"value", "x"}}));
   EXPECT_TRUE(Call("get_foods").empty());  // a dry run writes nothing
 
   // The page's mapping (its numbers are doubles; -1 leaves a field out): the energy read as kcal.
@@ -47,7 +64,17 @@ TEST_F(BridgeTest, ImportsTheChosenTableUndoesItAndExportsWhatImportsBack) {
   window_.answer = [&](const std::string&) { return Result<std::string>(out); };
   EXPECT_EQ(Call("export_foods_csv", {nullptr}), "OK:" + out);
   EXPECT_EQ(window_.titles.back(), "Export foods");
-  EXPECT_EQ(Call("undo_import"), R"(OK:{"removed":2,"restored":0})");
+  EXPECT_EQ(Call("get_last_import")["file"], "table.csv");
+  EXPECT_EQ(Call("get_last_import")["added"], 2);
+  // The foods an undo takes away go to the trash: without one, nothing is lost and the undo stays.
+  EXPECT_EQ(Call("undo_import"), "ERROR:trash_unavailable");
+  EXPECT_EQ(Call("get_foods").size(), 2u);
+  CountingTrash trash;
+  storage::SetSystemTrash(&trash);
+  EXPECT_EQ(Call("undo_import"), R"(OK:{"left":[],"removed":2,"restored":0,"trashed":2})");
+  storage::SetSystemTrash(nullptr);
+  EXPECT_EQ(trash.moved, 2);
+  EXPECT_EQ(Call("get_last_import"), nullptr);
   EXPECT_TRUE(Call("get_foods").empty());
   EXPECT_TRUE(Call("undo_import").get<std::string>().starts_with("ERROR:generic"));
 

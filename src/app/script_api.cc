@@ -63,6 +63,7 @@ std::vector<ScriptOperation> ScriptAPI(Bridge& b) {
       // Deletes to the desktop's trash and their undo (Bridge::TrashFood); delete_food and delete_menu
       // stay the permanent delete.
       {"trash_food", {K::kText}, ok([&b](const CallArgs& a) { return b.TrashFood(a.Text(0)); })},
+      {"trash_foods", {K::kAny}, ok([&b](const CallArgs& a) { return b.TrashFoods(a.Any(0)); })},
       {"trash_menu", {K::kText}, ok([&b](const CallArgs& a) { return b.TrashMenu(a.Text(0)); })},
       {"undo_delete", {K::kText}, ok([&b](const CallArgs& a) { return b.UndoDelete(a.Text(0)); })},
       // The page's answer to the window's close request: "close", "wait" or "stay".
@@ -74,6 +75,7 @@ std::vector<ScriptOperation> ScriptAPI(Bridge& b) {
       {"get_import_progress", {}, ok([&b](const CallArgs&) { return b.GetImportProgress(); })},
       {"cancel_import", {}, ok([&b](const CallArgs&) { return b.CancelImport(); })},
       {"undo_import", {}, ok([&b](const CallArgs&) { return b.UndoImport(); })},
+      {"get_last_import", {}, ok([&b](const CallArgs&) { return b.GetLastImport(); })},
       // A copy of a menu under a free name, dated or undated (menu_copy_ops.cc).
       {"duplicate_menu", {K::kText, K::kText}, ok([&b](const CallArgs& a) {
          return b.DuplicateMenu(a.Text(0), a.Text(1));

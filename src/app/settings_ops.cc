@@ -33,6 +33,10 @@ std::vector<std::string> workingNations(const json& stored, const nations::Catal
 
 }  // namespace
 
+std::vector<std::string> Bridge::workingNationCodes() const {
+  return workingNations(JsonMember(repo_.LoadState(), state::kWorkingNationCodes), nations_);
+}
+
 std::string Bridge::uiDisplayLang() const {
   auto settings = repo_.LoadState();
   json lang = i18n::ResolveDisplayLanguage(JsonMember(settings, state::kDisplayLanguage));

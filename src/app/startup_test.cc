@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -114,8 +115,9 @@ const std::string kRootHelp =
     "\n"
     "Available Commands:\n"
     "  completion   Generate the autocompletion script for the specified shell\n"
+    "  export-foods Write all foods to a CSV file (as the foods view's Export CSV does)\n"
     "  help         Help about any command\n"
-    "  import-foods Import foods from a CSV or TSV table (a header row, one food per row)\n"
+    "  import-foods Import foods from a delimited table (CSV, TSV, caret-separated ...)\n"
     "  prepare-data Create data folders and expand FoodTemplates.7z / MenuTemplates.7z into Foods/Menus if "
     "missing\n"
     "\n"
@@ -228,29 +230,44 @@ TEST_F(StartupTest, ImportFoodsPrintsItsSummaryAndExitsByWhatWentIn) {
        0,
        {"  name_en          column 1 \"Name\"", "  kcal             column 2 \"Energy (kJ)\" in kJ",
         "  salt             column 3 \"Sodium (mg)\" in sodium-mg",
-        "Dry run, nothing written. Added: 2, updated: 0, skipped: 1",
+        "Dry run, nothing written. Added: 2, updated: 0, unchanged: 0, skipped: 1",
         "  line 3: kcal: \"x\" is not a number"},
        "",
        0},
       {{"import-foods", "--nation", "IT", "--map", "name_en=1", "--map", "kcal=Energy (kJ):kJ",
         table.string()},
        0,
-       {"Mapping:", "Added: 2, updated: 0, skipped: 1"},
+       {"Mapping:", "Added: 2, updated: 0, unchanged: 0, skipped: 1"},
        "",
        2},
-      {{"import-foods", table.string(), "--delimiter", ";"}, 0, {"Added: 0, updated: 2, skipped: 1"}, "", 2},
+      // Foods of the same name are the user's own: a second import adds, it never overwrites.
+      {{"import-foods", table.string(), "--delimiter", ";"},
+       0,
+       {"Added: 2, updated: 0, unchanged: 0, skipped: 1"},
+       "",
+       4},
       {{"import-foods", bad.string()},
        1,
-       {"Added: 0, updated: 0, skipped: 1"},
+       {"Added: 0, updated: 0, unchanged: 0, skipped: 1"},
        "Error: no row was imported",
-       2},
+       4},
       {{"import-foods", table.string(), "--map", "colour=1"},
        1,
        {},
        "Error: --map colour=1: unknown field",
-       2},
-      {{"import-foods", (dir_ / "missing.csv").string()}, 1, {}, "Error: ", 2},
-      {{"import-foods"}, 1, {}, "Error: CorvaneMealPlanner import-foods takes 1 file name, got 0", 2},
+       4},
+      {{"import-foods", table.string(), "--delimiter", "x"},
+       1,
+       {},
+       "Error: --delimiter \"x\": a letter, a digit, a space or a line break cannot separate fields",
+       4},
+      {{"import-foods", table.string(), "--quote", ";", "--delimiter", ";"},
+       1,
+       {},
+       "Error: --delimiter and --quote: the delimiter and the quote are both \";\"",
+       4},
+      {{"import-foods", (dir_ / "missing.csv").string()}, 1, {}, "Error: ", 4},
+      {{"import-foods"}, 1, {}, "Error: CorvaneMealPlanner import-foods takes 1 file name, got 0", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -273,7 +290,56 @@ TEST_F(StartupTest, ImportFoodsPrintsItsSummaryAndExitsByWhatWentIn) {
       Slurp(*std::find_if(fs::directory_iterator(dir_ / "app" / "Foods"), fs::directory_iterator(),
                           [](const auto& e) { return e.path().filename().string().starts_with("Apple"); }));
   EXPECT_THAT(food, HasSubstr("<NationCode>380</NationCode>"));
-  EXPECT_TRUE(fs::exists(dir_ / "app" / "CorvaneMealPlanner.import.json"));
+  EXPECT_TRUE(fs::exists(dir_ / "app" / "CorvaneMealPlanner.import.journal"));
+}
+
+// A table as national tables are published (caret-separated, text in ~, no header, CRLF; a few rows
+// in the shape of the USDA SR abbreviated file): read by flags and by preset, and read again without
+// duplicates; export-foods writes what import-foods reads back as the same foods.
+TEST_F(StartupTest, ImportFoodsReadsACaretTableByFlagsAndByPresetAndAgainWithoutDuplicates) {
+  const std::string table = std::string(CORVANE_SOURCE_DIR) + "/tests/data/import/usda_sr_abbrev_sample.txt";
+  const std::vector<std::string> flags{
+      "--delimiter",         "^",       "--quote", "~",          "--no-header",    "--source",
+      "USDA SR",             "--map",   "source_code=1",         "--map",          "name_en=2",
+      "--map",               "kcal=4",  "--map",   "total_fat=6", "--map",         "salt=16:sodium-mg",
+      "--map",               "refuse_pct=53"};
+  auto foodFiles = [&] {
+    std::vector<std::string> out;
+    if (fs::is_directory(dir_ / "app" / "Foods")) {
+      for (const auto& e : fs::directory_iterator(dir_ / "app" / "Foods")) out.push_back(Slurp(e.path()));
+    }
+    return out;
+  };
+  for (const auto& how : {flags, std::vector<std::string>{"--preset", "usda-sr-abbrev"}}) {
+    SCOPED_TRACE(how.front());
+    fs::remove_all(dir_ / "app" / "Foods");
+    std::vector<std::string> args{"import-foods", table};
+    args.insert(args.end(), how.begin(), how.end());
+    RunResult first = RunProgram(program_, args, env_);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_THAT(first.out, HasSubstr("Added: 6, updated: 0, unchanged: 0, skipped: 1\n"));
+    EXPECT_THAT(first.out, HasSubstr("line 7: no energy value"));
+    EXPECT_THAT(first.out, HasSubstr("Without energy: 1 (MYSTERY ITEM,NO VALUES)"));
+    const auto files = foodFiles();
+    ASSERT_EQ(files.size(), 6u);
+    const std::string all = std::accumulate(files.begin(), files.end(), std::string());
+    EXPECT_THAT(all, HasSubstr("<SourceCode>01009</SourceCode>"));  // the code stays text
+    EXPECT_THAT(all, HasSubstr("<Kcal>902</Kcal>"));                // pure fat is within the limit
+    EXPECT_THAT(all, HasSubstr("<RefusePct>28</RefusePct>"));
+    RunResult second = RunProgram(program_, args, env_);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_THAT(second.out, HasSubstr("Added: 0, updated: 0, unchanged: 6, skipped: 1\n"));
+    EXPECT_THAT(second.out, HasSubstr("No food file was written."));
+    EXPECT_EQ(foodFiles(), files);
+  }
+  // The export comes back as the same foods: every row matched by id, nothing written.
+  const fs::path exported = dir_ / "foods.csv";
+  RunResult out = RunProgram(program_, {"export-foods", exported.string()}, env_);
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_THAT(out.out, HasSubstr("Exported 6 foods"));
+  RunResult back = RunProgram(program_, {"import-foods", exported.string()}, env_);
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_THAT(back.out, HasSubstr("Added: 0, updated: 0, unchanged: 6, skipped: 0\n"));
 }
 
 TEST_F(StartupTest, CommandLineErrorsEndWithStatusOneAndNoUsage) {

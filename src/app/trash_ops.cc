@@ -85,6 +85,29 @@ std::string Bridge::TrashFood(const std::string& id) {
   return finishTrashLocked(deleted, std::move(item));
 }
 
+std::string Bridge::TrashFoods(const nlohmann::json& ids) {
+  std::vector<std::string> wanted;
+  if (ids.is_array()) {
+    for (const auto& id : ids) {
+      if (!id.is_string()) continue;
+      std::string trimmed = text::TrimSpace(id.get<std::string>());
+      if (!trimmed.empty() && std::find(wanted.begin(), wanted.end(), trimmed) == wanted.end())
+        wanted.push_back(std::move(trimmed));
+    }
+  }
+  if (wanted.empty()) return APIError(errkey::kNameRequiredShort);
+  std::lock_guard lock(mu_);
+  // One item for the lot: one token, and its undo brings every file back. The first food's id is
+  // what the undo answers.
+  DeletedItem item{.menu = false, .name = wanted.front(), .files = {}};
+  Result<void> deleted;
+  for (const auto& id : wanted) {
+    deleted = store_->DeleteFood(id, toTrash(item.files));
+    if (!deleted) break;
+  }
+  return finishTrashLocked(deleted, std::move(item));
+}
+
 std::string Bridge::TrashMenu(const std::string& name) {
   std::string trimmed = text::TrimSpace(name);
   if (trimmed.empty()) return APIError(errkey::kNameRequiredShort);
@@ -128,17 +151,33 @@ std::string Bridge::UndoDelete(const std::string& token) {
       return GenericError(loaded.error().message);
     std::unordered_set<std::string> ids;
     for (const auto& food : foods_) ids.insert(food.Id);
-    if (ids.contains(item.name)) {
-      // Another program wrote a food with this id meanwhile: put back as it was, one of the two
-      // would hide the other. The deleted food comes back as a copy under a new id, written anew
-      // (its files stay in the trash); the answer names the new id, which tells the page so.
-      auto food = readTrashedFood(item.files.front().trashed, nations_);
-      if (!food) return APIError(errkey::kUndoFailed, {{"detail", food.error().message}});
-      food->Id = models::NextUniqueFoodID(models::NewFoodID(), ids);
-      if (auto saved = store_->SaveFoodItem(*food, lang); !saved) return GenericError(saved.error().message);
-      (void)refreshLocked();
-      return std::string(kResultOKPrefix) + food->Id;
+    // Each trashed file goes back unless another program wrote a food with its id meanwhile: put
+    // back as it was, one of the two would hide the other. Such a food comes back as a copy under a
+    // new id, written anew (its files stay in the trash), once per id. The answer names the first
+    // food's id as it is now, so a new id tells the page it came back as a copy. A delete of several
+    // foods in one call holds the files of each.
+    std::unordered_set<std::string> copied;
+    std::string answer = item.name;
+    std::optional<Error> failed;
+    for (const auto& file : item.files) {
+      auto food = readTrashedFood(file.trashed, nations_);
+      if (food && ids.contains(food->Id)) {
+        if (!copied.insert(food->Id).second) continue;
+        const std::string original = food->Id;
+        food->Id = models::NextUniqueFoodID(models::NewFoodID(), ids);
+        ids.insert(food->Id);
+        if (auto saved = store_->SaveFoodItem(*food, lang); !saved) {
+          if (!failed) failed = saved.error();
+          continue;
+        }
+        if (original == item.name) answer = food->Id;
+        continue;
+      }
+      if (auto back = restore(file, item.menu); !back && !failed) failed = back.error();
     }
+    (void)refreshLocked();
+    if (failed) return APIError(errkey::kUndoFailed, {{"detail", failed->message}});
+    return std::string(kResultOKPrefix) + answer;
   }
 
   std::string restoredName = item.name;

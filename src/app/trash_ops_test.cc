@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <set>
 
 #include "app/bridge_test_util.h"
 #include "storage/trash.h"
@@ -90,6 +91,30 @@ TEST_F(TrashOpsTest, DeleteAndUndoRestoreEveryFileByteForByte) {
   EXPECT_EQ(Call("undo_delete", {foodToken}), "ERROR:undo_unavailable") << "an undo happens once";
 }
 
+TEST_F(TrashOpsTest, ManyFoodsGoInOneDeleteWithOneUndo) {
+  std::vector<std::string> ids;
+  for (const char* name : {"Apple", "Pear", "Plum", "Fig"}) ids.push_back(Call("save_food", {Food(name), ""}));
+  const auto foods = Contents(FoodsDir());
+  const json listed = Call("get_foods");
+
+  // No trash: nothing goes, and no food is half deleted.
+  storage::SetSystemTrash(nullptr);
+  EXPECT_EQ(Call("trash_foods", json::array({ids})), "ERROR:trash_unavailable");
+  EXPECT_EQ(Contents(FoodsDir()), foods);
+  storage::SetSystemTrash(&trash_);
+
+  // Three of the four (one named twice, one blank) in one call: one token for the lot.
+  const std::string token = Token(Call("trash_foods", json::array({json::array({ids[0], ids[2], " ", ids[0], ids[3]})})));
+  ASSERT_EQ(Call("get_foods").size(), 1u);
+  EXPECT_EQ(Call("get_foods")[0]["id"], ids[1]);
+  EXPECT_EQ(Call("undo_delete", {token}), "OK:" + ids[0]);
+  EXPECT_EQ(Contents(FoodsDir()), foods);
+  EXPECT_EQ(Call("get_foods"), listed);
+
+  for (const json& none : {json::array(), json::array({" "}), json("x"), json()})
+    EXPECT_EQ(Call("trash_foods", json::array({none})), "ERROR:name_required_short") << none;
+}
+
 TEST_F(TrashOpsTest, UndoGivesATakenNameTheFreeName) {
   ASSERT_EQ(Call("save_menu", {Menu("Day", {}), "", true}), "Day");
   const std::string before = *ReadFile((MenusDir() / "Day.xml").string());
@@ -136,6 +161,18 @@ TEST_F(TrashOpsTest, UndoOfAFoodWhoseIdWasWrittenMeanwhileRestoresACopy) {
     EXPECT_EQ(*ReadFile(theirs.string()), theirBytes) << "their file is untouched";
     for (const auto& e : fs::directory_iterator(FoodsDir())) fs::remove(e.path());
   }
+
+  // Several foods deleted in one call: the one whose id was written meanwhile comes back as a copy,
+  // the others as they were.
+  const std::string pear = Call("save_food", {Food("Pear"), ""});
+  const std::string plum = Call("save_food", {Food("Plum"), ""});
+  const std::string token = Token(Call("trash_foods", json::array({json::array({pear, plum})})));
+  ASSERT_TRUE(WriteFileAtomic((FoodsDir() / ("Theirs_" + plum + ".xml")).string(),
+                              "<Food><Id>" + plum + "</Id><Name.EN>Theirs</Name.EN></Food>"));
+  ASSERT_EQ(Call("undo_delete", {token}), "OK:" + pear);
+  std::multiset<std::string> names;
+  for (const auto& f : Call("get_foods")) names.insert(f["name_en"].get<std::string>());
+  EXPECT_EQ(names, (std::multiset<std::string>{"Pear", "Plum", "Theirs"}));
 }
 
 TEST_F(TrashOpsTest, FaultsLoseNothing) {

@@ -10,7 +10,18 @@
 namespace corvane::import {
 namespace {
 
+// A spreadsheet reads a cell that begins with one of these as a formula; such a cell is written
+// with a leading apostrophe, the usual guard, which the import takes off again.
+bool looksLikeFormula(std::string_view value) {
+  return !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
+}
+
 void appendField(std::string& out, std::string_view value) {
+  std::string guarded;
+  if (looksLikeFormula(value)) {
+    guarded = "'" + std::string(value);
+    value = guarded;
+  }
   std::string quoted(value.size() * 2 + 2, '\0');
   quoted.resize(csv_write(quoted.data(), quoted.size(), value.data(), value.size()));
   out += quoted;
@@ -27,7 +38,11 @@ std::string cellOf(const models::FoodItem& food, const ImportField& f) {
   for (const auto& n : models::kFoodFlags) {
     if (key == n.key) return food.*(n.field) ? "1" : "0";
   }
+  if (key == "id") return food.Id;
   if (key == "brand") return models::NormalizeBrand(food.Brand);
+  if (key == "source") return food.Source;
+  if (key == "source_code") return food.SourceCode;
+  if (key == "refuse_pct") return food.RefusePct ? text::FormatFloat(*food.RefusePct) : std::string();
   if (key == "notes") return food.Notes;
   if (key == "default_quantity") return std::to_string(food.DefaultQuantity);
   if (key == "nation_codes") {
@@ -42,16 +57,18 @@ std::string cellOf(const models::FoodItem& food, const ImportField& f) {
 
 std::string FoodsToCsv(const std::vector<models::FoodItem>& foods) {
   std::string out = "\xEF\xBB\xBF";
-  appendField(out, "id");
+  bool first = true;
   for (const auto& f : ImportFields()) {
-    out += ',';
+    if (!first) out += ',';
+    first = false;
     appendField(out, f.key);
   }
   out += "\r\n";
   for (const auto& food : foods) {
-    appendField(out, food.Id);
+    first = true;
     for (const auto& f : ImportFields()) {
-      out += ',';
+      if (!first) out += ',';
+      first = false;
       appendField(out, cellOf(food, f));
     }
     out += "\r\n";

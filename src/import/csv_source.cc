@@ -108,7 +108,12 @@ void onField(void* data, std::size_t len, void* user) {
   auto& st = *static_cast<ParseState*>(user);
   const char* text = static_cast<const char*>(data);
   if (st.row.fields.empty() && !st.row.tooManyFields) {
-    st.row.line = st.line - (text == nullptr ? 0 : std::count(text, text + len, '\n'));
+    // The line the row began on: line ends inside a quoted field were counted already.
+    std::int64_t ends = 0;
+    for (std::size_t i = 0; text != nullptr && i < len; ++i) {
+      ends += text[i] == '\n' || (text[i] == '\r' && (i + 1 == len || text[i + 1] != '\n'));
+    }
+    st.row.line = st.line - ends;
   }
   if (st.row.fields.size() >= kMaxColumns) {
     st.row.tooManyFields = true;
@@ -142,16 +147,54 @@ std::string_view EncodingName(TextEncoding e) {
   return "";
 }
 
-char DetectDelimiter(std::string_view head) {
+char DetectQuote(std::string_view head) {
+  const std::size_t start = head.find_first_not_of("\r\n");
+  return start != std::string_view::npos && head[start] == '~' ? '~' : '"';
+}
+
+Result<char> ParseDelimiterOption(std::string_view text) {
+  if (text.empty()) return '\0';
+  if (text == "tab" || text == "\t") return '\t';
+  const unsigned char c = static_cast<unsigned char>(text[0]);
+  if (text.size() != 1 || c >= 0x80)
+    return Fail(fmt::format("delimiter \"{}\": give one ASCII character or \"tab\"", text));
+  if (g_ascii_isalnum(c) || c == '\n' || c == '\r' || c == ' ')
+    return Fail(fmt::format("delimiter \"{}\": a letter, a digit, a space or a line break cannot separate fields",
+                            text == "\n" ? "\\n" : text == "\r" ? "\\r" : std::string(text)));
+  return static_cast<char>(c);
+}
+
+Result<std::optional<char>> ParseQuoteOption(std::string_view text) {
+  if (text.empty()) return std::optional<char>();
+  if (text == "none") return std::optional<char>('\0');
+  const unsigned char c = static_cast<unsigned char>(text[0]);
+  if (text.size() != 1 || c >= 0x80)
+    return Fail(fmt::format("quote \"{}\": give one ASCII character or \"none\"", text));
+  if (g_ascii_isalnum(c) || c == '\n' || c == '\r' || c == ' ' || c == '\t')
+    return Fail(fmt::format("quote \"{}\": a letter, a digit, a space or a line break cannot quote text",
+                            text == "\n" ? "\\n" : text == "\r" ? "\\r" : std::string(text)));
+  return std::optional<char>(static_cast<char>(c));
+}
+
+Result<void> CheckReaderOptions(const ReaderOptions& o) {
+  if (o.delimiter != 0 && o.quote && *o.quote == o.delimiter)
+    return Fail(fmt::format("the delimiter and the quote are both \"{}\"; they must differ", o.delimiter));
+  return {};
+}
+
+char DetectDelimiter(std::string_view head, char quote) {
   // Counts per line of each candidate outside quotes, for the first five lines.
-  constexpr std::array<char, 3> kCandidates{';', '\t', ','};
-  std::vector<std::array<int, 3>> lines;
-  std::array<int, 3> counts{};
+  constexpr std::array<char, 5> kCandidates{';', '\t', ',', '^', '|'};
+  std::vector<std::array<int, 5>> lines;
+  std::array<int, 5> counts{};
   bool quoted = false;
   for (char c : head) {
-    if (c == '"') quoted = !quoted;
+    if (quote != 0 && c == quote) quoted = !quoted;
     if (quoted) continue;
-    if (c == '\n') {
+    if (c == '\n' || c == '\r') {
+      if (c == '\n' && std::ranges::all_of(counts, [](int n) { return n == 0; }) && !lines.empty())
+        continue;  // the LF of a CRLF
+
       lines.push_back(counts);
       counts = {};
       if (lines.size() == 5) break;
@@ -176,7 +219,8 @@ char DetectDelimiter(std::string_view head) {
   return best < 0 ? ',' : kCandidates[best];
 }
 
-Result<CsvSource> CsvSource::Open(const std::string& path, char delimiter) {
+Result<CsvSource> CsvSource::Open(const std::string& path, ReaderOptions options) {
+  if (auto ok = CheckReaderOptions(options); !ok) return Fail(ok.error());
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0)
     return Fail(SystemError("open", path, std::error_code(errno, std::generic_category())));
@@ -212,9 +256,9 @@ Result<CsvSource> CsvSource::Open(const std::string& path, char delimiter) {
   }
   if (text.find('\0') != std::string::npos)
     return Fail("the file is not a text table (it holds binary data)");
-  if (delimiter != 0 && delimiter != ',' && delimiter != ';' && delimiter != '\t')
-    return Fail("the delimiter must be ',', ';' or a tab");
-  src.delimiter_ = delimiter != 0 ? delimiter : DetectDelimiter(text);
+  src.quote_ = options.quote ? *options.quote : DetectQuote(text);
+  src.delimiter_ = options.delimiter != 0 ? options.delimiter : DetectDelimiter(text, src.quote_);
+  if (src.delimiter_ == src.quote_) src.quote_ = src.quote_ == '"' ? '\0' : '"';
   return src;
 }
 
@@ -226,6 +270,7 @@ Result<void> CsvSource::ForEachRow(const std::function<bool(CsvRow&)>& onRow,
   if (csv_init(&parser, 0) != 0) return Fail("the CSV reader could not start");
   std::unique_ptr<csv_parser, void (*)(csv_parser*)> freeParser(&parser, csv_free);
   csv_set_delim(&parser, static_cast<unsigned char>(delimiter_));
+  csv_set_quote(&parser, static_cast<unsigned char>(quote_));  // 0: no text holds it (binary is refused)
   csv_set_space_func(&parser, delimiter_ == '\t' ? isSpaceOnly : isSpace);
 
   ParseState st;
@@ -240,6 +285,7 @@ Result<void> CsvSource::ForEachRow(const std::function<bool(CsvRow&)>& onRow,
   }
   std::string block(kBlockBytes, '\0'), text;
   std::uint64_t total = 0;
+  bool afterCR = false;
   auto feed = [&](std::string_view part) -> Result<void> {
     if (csv_parse(&parser, part.data(), part.size(), onField, onRowEnd, &st) != part.size())
       return Fail(fmt::format("line {}: {}", st.line, csv_strerror(csv_error(&parser))));
@@ -255,18 +301,37 @@ Result<void> CsvSource::ForEachRow(const std::function<bool(CsvRow&)>& onRow,
     std::string_view bytes(block.data(), n);
     if (total == 0) bytes.remove_prefix(std::min(skip, bytes.size()));
     total += n;
+    // The size was checked when the file opened; a file another program keeps writing is read up to
+    // the limit and refused there.
+    if (total > kMaxImportFileBytes)
+      return Fail(fmt::format("the file grew beyond {} MiB while it was read", kMaxImportFileBytes >> 20));
     std::string_view chunk = bytes;
     if (utf16) {
       text.clear();
       utf16->Decode(bytes, text);
       chunk = text;
     }
-    // Fed a line at a time, so the callbacks know the line they are on.
+    // Fed a line at a time, so the callbacks know the line they are on. A line ends with LF, CRLF
+    // or a lone CR; the LF of a CRLF split between blocks ends no second line.
     while (!chunk.empty() && !st.stop) {
-      const std::size_t nl = chunk.find('\n');
-      const std::size_t len = nl == std::string_view::npos ? chunk.size() : nl + 1;
+      if (afterCR && chunk.front() == '\n') {
+        if (auto fed = feed(chunk.substr(0, 1)); !fed) return fed;
+        chunk.remove_prefix(1);
+        afterCR = false;
+        continue;
+      }
+      afterCR = false;
+      const std::size_t end = chunk.find_first_of("\r\n");
+      std::size_t len = end == std::string_view::npos ? chunk.size() : end + 1;
+      if (end != std::string_view::npos && chunk[end] == '\r') {
+        if (end + 1 < chunk.size() && chunk[end + 1] == '\n') {
+          len = end + 2;
+        } else if (end + 1 == chunk.size()) {
+          afterCR = true;
+        }
+      }
       if (auto fed = feed(chunk.substr(0, len)); !fed) return fed;
-      if (nl != std::string_view::npos) ++st.line;
+      if (end != std::string_view::npos) ++st.line;
       chunk.remove_prefix(len);
     }
     if (onProgress) onProgress(total);

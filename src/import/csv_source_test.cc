@@ -182,4 +182,60 @@ TEST_F(CsvSourceTest, ARowOfTooManyColumnsKeepsOnlyTheFirstAndIsMarked) {
 }
 
 }  // namespace
+// Tables as published: any delimiter, ~ as the quote, no quote at all, CRLF and CR-only lines; each
+// row keeps the line it began on.
+TEST_F(CsvSourceTest, ReadsAnyDelimiterAndQuoteWithTheirLineNumbers) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    ReaderOptions opts;
+    char delimiter, quote;  // as used
+    Rows rows;
+    std::vector<std::int64_t> lines;
+  } cases[] = {
+      {"USDA shape, detected", "~01001~^~BUTTER,WITH SALT~^717\r\n~01009~^~CHEESE,CHEDDAR~^404\r\n", {}, '^', '~',
+       {{"01001", "BUTTER,WITH SALT", "717"}, {"01009", "CHEESE,CHEDDAR", "404"}}, {1, 2}},
+      {"caret given, tilde given", "~a^b~^1\n~c~^2\n", {'^', '~'}, '^', '~', {{"a^b", "1"}, {"c", "2"}}, {1, 2}},
+      {"pipe, no quote", "\"a|b\"|1\n", {'|', '\0'}, '|', '\0', {{"\"a", "b\"", "1"}}, {1}},
+      {"tab", "a\t1\nb\t2\n", {'\t', std::nullopt}, '\t', '"', {{"a", "1"}, {"b", "2"}}, {1, 2}},
+      {"CR only", "a;1\rb;2\r\rc;3\r", {}, ';', '"', {{"a", "1"}, {"b", "2"}, {"c", "3"}}, {1, 2, 4}},
+      {"a quoted line break, CRLF", "\"x\r\ny\";1\r\nz;2\r\n", {}, ';', '"', {{"x\r\ny", "1"}, {"z", "2"}}, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto src = CsvSource::Open(write(c.bytes), c.opts);
+    ASSERT_TRUE(src) << src.error().message;
+    EXPECT_EQ(src->delimiter(), c.delimiter);
+    EXPECT_EQ(src->quote(), c.quote);
+    Read r = readAll(*src);
+    ASSERT_TRUE(r.result) << r.result.error().message;
+    Rows rows;
+    std::vector<std::int64_t> lines;
+    for (const auto& row : r.rows) {
+      rows.push_back(row.fields);
+      lines.push_back(row.line);
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST(ReaderOptionsTest, RefusesCharactersThatCannotSeparateOrQuoteNamingTheOption) {
+  EXPECT_EQ(*ParseDelimiterOption("tab"), '\t');
+  EXPECT_EQ(*ParseDelimiterOption("^"), '^');
+  EXPECT_EQ(*ParseDelimiterOption(""), '\0');
+  EXPECT_EQ(*ParseQuoteOption("none"), std::optional<char>('\0'));
+  EXPECT_EQ(*ParseQuoteOption("~"), std::optional<char>('~'));
+  for (const char* bad : {"a", "7", "\n", "\r", ";;", "§"}) {
+    SCOPED_TRACE(bad);
+    auto d = ParseDelimiterOption(bad);
+    ASSERT_FALSE(d);
+    EXPECT_TRUE(d.error().message.starts_with("delimiter")) << d.error().message;
+    auto q = ParseQuoteOption(bad);
+    ASSERT_FALSE(q);
+    EXPECT_TRUE(q.error().message.starts_with("quote")) << q.error().message;
+  }
+  EXPECT_FALSE(CheckReaderOptions({'~', '~'}));
+}
+
 }  // namespace corvane::import

@@ -21,6 +21,7 @@ const std::vector<Unit> kMassUnits{U::kG, U::kMg, U::kUg};
 
 const std::vector<ImportField>& fields() {
   static const std::vector<ImportField> table{
+      {"id", FieldKind::kId, {}},
       {"name_it", FieldKind::kName, {}},
       {"name_en", FieldKind::kName, {}},
       {"name_fr", FieldKind::kName, {}},
@@ -48,6 +49,9 @@ const std::vector<ImportField>& fields() {
       {"vegetarian", FieldKind::kFlag, {}},
       {"vegetarian_fish", FieldKind::kFlag, {}},
       {"nation_codes", FieldKind::kNations, {}},
+      {"source", FieldKind::kText, {}},
+      {"source_code", FieldKind::kCode, {}},
+      {"refuse_pct", FieldKind::kPercent, {}},
   };
   return table;
 }
@@ -144,6 +148,8 @@ const std::vector<Synonyms>& synonyms() {
         "dietary fibre",
         "dietary fiber",
         "fibre total dietary",
+        "total dietary fibre",
+        "total dietary fiber",
         "ballaststoffe",
         "fibres alimentaires",
         "fibre alimentari",
@@ -169,6 +175,11 @@ const std::vector<Synonyms>& synonyms() {
        {"default quantity", "portion", "portion size", "serving", "serving size", "porzione", "portion g",
         "porción", "porção", "份量", "分量", "حصة", "порция", "मात्रा"}},
       {"validated", {"validated", "checked", "verified"}},
+      // A table's own code of the food: longer than "food", so "Food Code" is never the names column.
+      {"source_code",
+       {"code", "food code", "foodcode", "ndb no", "ndb number", "ndb", "fdc id", "food id", "item code",
+        "codice", "code aliment", "lebensmittelcode", "código", "代码", "食品番号", "رمز", "код", "कोड"}},
+      {"refuse_pct", {"refuse", "refuse pct", "refuse percent", "inedible part", "waste", "scarto"}},
       {"vegan", {"vegan", "végétalien", "vegano", "純素", "ヴィーガン", "نباتي صرف", "веганский", "वीगन"}},
       {"vegetarian",
        {"vegetarian", "vegetarisch", "végétarien", "vegetariano", "素食", "ベジタリアン", "نباتي",
@@ -330,6 +341,109 @@ std::vector<ColumnMap> GuessMapping(const std::vector<std::string>& header, std:
   return out;
 }
 
+std::string GuessNamesLanguage(const std::vector<std::string>& header) {
+  // The names headings of each language (the "name" synonyms above), by language.
+  static const std::vector<std::pair<const char*, std::vector<std::string_view>>> kByLanguage{
+      {"it", {"nome", "alimento", "descrizione"}},
+      {"fr", {"nom", "aliment", "nom du produit", "libellé"}},
+      {"de", {"lebensmittel", "bezeichnung", "produkt"}},
+      {"es", {"nombre", "descripción"}},
+      {"pt", {"produto", "descrição"}},
+      {"zh", {"名称", "食物"}},
+      {"ja", {"食品名", "食品"}},
+      {"ar", {"اسم", "الاسم"}},
+      {"ru", {"название", "продукт", "наименование"}},
+      {"hi", {"नाम", "खाद्य"}},
+  };
+  for (const auto& cell : header) {
+    const Heading h = readHeading(cell);
+    for (const auto& [lang, words] : kByLanguage) {
+      if (std::ranges::find(words, std::string_view(h.words)) != words.end()) return lang;
+    }
+  }
+  return "en";
+}
+
+bool LooksLikeCodes(const std::vector<std::string>& cells) {
+  std::vector<std::string> seen;
+  for (const auto& c : cells) {
+    const std::string t = text::TrimSpace(c);
+    if (t.empty() || t.size() > 12) return false;
+    if (!std::ranges::all_of(t, [](char ch) { return g_ascii_isalnum(ch); })) return false;
+    if (std::ranges::none_of(t, [](char ch) { return g_ascii_isdigit(ch); })) return false;
+    seen.push_back(t);
+  }
+  std::ranges::sort(seen);
+  return !seen.empty() && std::ranges::adjacent_find(seen) == seen.end();
+}
+
+namespace {
+
+std::vector<std::string> columnCells(const std::vector<std::vector<std::string>>& rows, std::size_t col) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) {
+    if (col < r.size()) out.push_back(r[col]);
+  }
+  return out;
+}
+
+// Words: most cells hold a letter and are no number.
+bool looksLikeWords(const std::vector<std::string>& cells) {
+  std::size_t words = 0, filled = 0;
+  for (const auto& c : cells) {
+    const std::string t = text::TrimSpace(c);
+    if (t.empty()) continue;
+    ++filled;
+    const bool letter = std::ranges::any_of(t, [](char ch) {
+      return static_cast<unsigned char>(ch) >= 0x80 || g_ascii_isalpha(ch);
+    });
+    if (letter && !ReadNumberCell(t, Unit::kNone)) ++words;
+  }
+  return filled > 0 && words * 2 > filled;
+}
+
+}  // namespace
+
+std::vector<ColumnMap> GuessMappingFromCells(const std::vector<std::vector<std::string>>& rows,
+                                             std::string_view namesLang) {
+  std::vector<ColumnMap> out;
+  std::size_t width = 0;
+  for (const auto& r : rows) width = std::max(width, r.size());
+  bool code = false, name = false;
+  for (std::size_t col = 0; col < width; ++col) {
+    const auto cells = columnCells(rows, col);
+    if (!code && LooksLikeCodes(cells)) {
+      out.push_back({"source_code", col, Unit::kNone});
+      code = true;
+    } else if (!name && looksLikeWords(cells)) {
+      out.push_back({nameFieldFor(namesLang), col, Unit::kNone});
+      name = true;
+    }
+  }
+  return out;
+}
+
+void FixCodeColumns(std::vector<ColumnMap>& map, const std::vector<std::vector<std::string>>& rows) {
+  if (rows.empty()) return;
+  auto name = std::ranges::find_if(map, [](const ColumnMap& m) { return m.field.starts_with("name_"); });
+  if (name == map.end() || !LooksLikeCodes(columnCells(rows, name->column))) return;
+  const std::string nameField = name->field;
+  const std::size_t codeColumn = name->column;
+  map.erase(name);
+  if (std::ranges::none_of(map, [](const ColumnMap& m) { return m.field == "source_code"; }))
+    map.push_back({"source_code", codeColumn, Unit::kNone});
+  std::size_t width = 0;
+  for (const auto& r : rows) width = std::max(width, r.size());
+  for (std::size_t col = 0; col < width; ++col) {
+    if (col == codeColumn) continue;
+    const bool used = std::ranges::any_of(map, [&](const ColumnMap& m) { return m.column == col; });
+    if (!used && looksLikeWords(columnCells(rows, col))) {
+      map.push_back({nameField, col, Unit::kNone});
+      break;
+    }
+  }
+}
+
 Result<ColumnMap> ParseMapArgument(std::string_view arg, const std::vector<std::string>& header) {
   const std::size_t eq = arg.find('=');
   if (eq == std::string_view::npos) return Fail(fmt::format("--map {}: expected FIELD=COLUMN[:UNIT]", arg));
@@ -338,6 +452,13 @@ Result<ColumnMap> ParseMapArgument(std::string_view arg, const std::vector<std::
   const ImportField* f = FindImportField(field);
   if (f == nullptr) return Fail(fmt::format("--map {}: unknown field \"{}\"", arg, field));
   Unit unit = f->units.empty() ? Unit::kNone : f->units[0];
+  bool available = false;
+  if (std::string_view(column).ends_with(":available")) {
+    if (field != "total_carbs")
+      return Fail(fmt::format("--map {}: only total_carbs takes \"available\" (carbohydrate without fibre)", arg));
+    available = true;
+    column.resize(column.size() - std::string_view(":available").size());
+  }
   // The unit is what follows the last colon when it names one (a header may hold colons itself).
   if (auto colon = column.rfind(':'); colon != std::string::npos) {
     if (auto u = ParseUnit(column.substr(colon + 1))) {
@@ -349,18 +470,76 @@ Result<ColumnMap> ParseMapArgument(std::string_view arg, const std::vector<std::
   }
   column = text::TrimSpace(column);
   for (std::size_t i = 0; i < header.size(); ++i) {
-    if (text::TrimSpace(header[i]) == column) return ColumnMap{field, i, unit};
+    if (text::TrimSpace(header[i]) == column) return ColumnMap{field, i, unit, available};
   }
   if (!column.empty() && std::ranges::all_of(column, [](char c) { return c >= '0' && c <= '9'; }) &&
       column.size() < 6) {
     const std::size_t n = std::stoul(column);
-    if (n >= 1 && n <= header.size()) return ColumnMap{field, n - 1, unit};
+    if (n >= 1 && n <= header.size()) return ColumnMap{field, n - 1, unit, available};
     return Fail(fmt::format("--map {}: the file has columns 1 to {}", arg, header.size()));
   }
   return Fail(fmt::format("--map {}: no column is headed \"{}\"", arg, column));
 }
 
-Result<CellValue> ReadNumberCell(std::string_view cell, Unit unit) {
+namespace {
+
+// Digits grouped by `sep` in threes ("1.234.567"), or plain digits.
+bool groupedDigits(std::string_view s, char sep) {
+  if (s.empty()) return false;
+  if (s.find(sep) == std::string_view::npos) return std::ranges::all_of(s, [](char c) { return g_ascii_isdigit(c); });
+  const std::size_t first = s.find(sep);
+  if (first == 0 || first > 3) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const bool atSep = i >= first && (i - first) % 4 == 0;
+    if (atSep ? s[i] != sep : !g_ascii_isdigit(s[i])) return false;
+  }
+  return (s.size() - first) % 4 == 0;
+}
+
+// `t` (sign and exponent aside) as plain "1234.5" text in `style`; nullopt when it is no number there.
+std::optional<std::string> normalizeNumber(std::string t, DecimalStyle style) {
+  std::string sign;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    sign = t.substr(0, 1);
+    t.erase(0, 1);
+  }
+  if (style == DecimalStyle::kAuto) {
+    // "3,5" is a decimal comma; in "1,234.5" the comma only groups digits.
+    if (t.find('.') == std::string::npos) {
+      std::ranges::replace(t, ',', '.');
+    } else {
+      std::erase(t, ',');
+    }
+    return sign + t;
+  }
+  const char decimal = style == DecimalStyle::kComma ? ',' : '.';
+  const char group = style == DecimalStyle::kComma ? '.' : ',';
+  const std::size_t point = t.find(decimal);
+  std::string whole = t.substr(0, point), frac = point == std::string::npos ? "" : t.substr(point + 1);
+  if (point != std::string::npos && (frac.empty() || !std::ranges::all_of(frac, [](char c) { return g_ascii_isdigit(c); })))
+    return std::nullopt;
+  if (whole.empty() && point != std::string::npos) whole = "0";
+  if (!groupedDigits(whole, group)) return std::nullopt;
+  std::erase(whole, group);
+  return sign + whole + (frac.empty() ? "" : "." + frac);
+}
+
+}  // namespace
+
+DecimalStyle DecimalStyleOf(std::string_view cell) {
+  const std::string t = text::TrimSpace(cell);
+  const std::size_t comma = t.rfind(','), dot = t.rfind('.');
+  if (comma != std::string::npos && dot != std::string::npos)
+    return comma > dot ? DecimalStyle::kComma : DecimalStyle::kDot;
+  const std::size_t sep = comma != std::string::npos ? comma : dot;
+  if (sep == std::string::npos) return DecimalStyle::kAuto;
+  // Three digits after a single separator could group thousands ("1.200"): no evidence.
+  const std::size_t after = t.size() - sep - 1;
+  if (after == 3 && t.find(t[sep]) == sep && sep > 0) return DecimalStyle::kAuto;
+  return comma != std::string::npos ? DecimalStyle::kComma : DecimalStyle::kDot;
+}
+
+Result<CellValue> ReadNumberCell(std::string_view cell, Unit unit, DecimalStyle style) {
   std::string t = text::TrimSpace(cell);
   CellValue v;
   if (t.empty()) return v;
@@ -369,15 +548,16 @@ Result<CellValue> ReadNumberCell(std::string_view cell, Unit unit) {
     v.trace = true;
     return v;
   }
-  // "3,5" is a decimal comma; in "1,234.5" the comma only groups digits.
-  if (t.find('.') == std::string::npos) {
-    std::ranges::replace(t, ',', '.');
-  } else {
-    std::erase(t, ',');
+  const bool plain = t.find_first_not_of("0123456789.,+-") == std::string::npos;
+  auto normal = plain ? normalizeNumber(t, style) : std::optional<std::string>(t);
+  if (!normal) {
+    return Fail(fmt::format("\"{}\" fits neither reading of the column's numbers (decimal {})",
+                            text::TrimSpace(cell), style == DecimalStyle::kComma ? "comma" : "point"));
   }
-  auto parsed = text::ParseFloatText(t, false);
+  auto parsed = text::ParseFloatText(*normal, false);
   if (!parsed) return Fail(fmt::format("\"{}\" is not a number", cell));
   double x = *parsed;
+  if (x == 0) x = 0;  // "-0" is 0
   double factor = 1;
   switch (unit) {
     case Unit::kKJ:

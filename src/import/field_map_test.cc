@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace corvane::import {
 namespace {
 
@@ -49,7 +53,8 @@ TEST(FieldMapTest, GuessesFieldsAndUnitsFromHeadings) {
       // The export's own header: field keys.
       {{"id", "name_it", "name_en", "kcal", "vegan", "nation_codes", "default_quantity"},
        "en",
-       {{"name_it", 1, Unit::kNone},
+       {{"id", 0, Unit::kNone},
+        {"name_it", 1, Unit::kNone},
         {"name_en", 2, Unit::kNone},
         {"kcal", 3, Unit::kKcal},
         {"vegan", 4, Unit::kNone},
@@ -145,4 +150,68 @@ TEST(FieldMapTest, ParsesMapArguments) {
 }
 
 }  // namespace
+// A column of decimal commas reads a dot as a thousands separator, and the other way round; a cell
+// that fits neither reading of its column is refused; "-0" is 0.
+TEST(FieldMapTest, ReadsNumbersAsTheirColumnWritesThem) {
+  struct Case {
+    const char* cell;
+    DecimalStyle style;
+    std::optional<double> want;  // nullopt: refused
+  } cases[] = {
+      {"1.200", DecimalStyle::kComma, 1200},   {"1.234,5", DecimalStyle::kComma, 1234.5},
+      {"0,5", DecimalStyle::kComma, 0.5},      {"12", DecimalStyle::kComma, 12},
+      {"1.2", DecimalStyle::kComma, std::nullopt},
+      {"1,200", DecimalStyle::kDot, 1200},     {"1,234.5", DecimalStyle::kDot, 1234.5},
+      {"1,2", DecimalStyle::kDot, std::nullopt},
+      {"1.200", DecimalStyle::kAuto, 1.2},     {"-0", DecimalStyle::kAuto, 0},
+      {"-0,0", DecimalStyle::kComma, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    auto v = ReadNumberCell(c.cell, Unit::kG, c.style);
+    if (!c.want) {
+      EXPECT_FALSE(v);
+      continue;
+    }
+    ASSERT_TRUE(v) << v.error().message;
+    EXPECT_EQ(v->number, *c.want);
+    EXPECT_FALSE(std::signbit(v->number));
+  }
+  EXPECT_EQ(DecimalStyleOf("3,5"), DecimalStyle::kComma);
+  EXPECT_EQ(DecimalStyleOf("1.234,5"), DecimalStyle::kComma);
+  EXPECT_EQ(DecimalStyleOf("3.25"), DecimalStyle::kDot);
+  EXPECT_EQ(DecimalStyleOf("1.200"), DecimalStyle::kAuto);
+}
+
+// The Indian table's headings: the code is never the names, energy in kJ, sodium in mg, and the
+// names column goes to the language of its heading (English here), whatever the interface's.
+TEST(FieldMapTest, GuessesTheIndianTableAndKeepsCodesOutOfTheNames) {
+  const std::vector<std::string> header{"Food Code", "Food Name", "Energy (kJ)", "Protein (g)",
+                                        "Total Fat (g)", "Total Dietary Fibre (g)", "Carbohydrate (g)",
+                                        "Sodium (mg)"};
+  auto map = GuessMapping(header, GuessNamesLanguage(header));
+  auto field = [&](std::string_view f) -> std::optional<ColumnMap> {
+    auto it = std::ranges::find(map, f, &ColumnMap::field);
+    return it == map.end() ? std::nullopt : std::optional<ColumnMap>(*it);
+  };
+  EXPECT_EQ(GuessNamesLanguage(header), "en");
+  ASSERT_TRUE(field("source_code"));
+  EXPECT_EQ(field("source_code")->column, 0u);
+  ASSERT_TRUE(field("name_en"));
+  EXPECT_EQ(field("name_en")->column, 1u);
+  EXPECT_EQ(field("kcal")->unit, Unit::kKJ);
+  EXPECT_EQ(field("salt")->unit, Unit::kSodiumMg);
+  EXPECT_EQ(field("fibers")->column, 5u);
+  EXPECT_EQ(GuessNamesLanguage({"Lebensmittel", "Energie (kJ)"}), "de");
+
+  // A names column that holds codes is moved to the code, and the names taken from the words.
+  std::vector<ColumnMap> guessed{{"name_en", 0, Unit::kNone}, {"kcal", 2, Unit::kKcal}};
+  FixCodeColumns(guessed, {{"A001", "Amaranth seed, black", "356"}, {"A002", "Bajra", "348"}});
+  EXPECT_EQ(guessed, (std::vector<ColumnMap>{{"kcal", 2, Unit::kKcal}, {"source_code", 0, Unit::kNone},
+                                             {"name_en", 1, Unit::kNone}}));
+  // Without a header: codes and names from the cells, the numbers left to the user.
+  EXPECT_EQ(GuessMappingFromCells({{"01001", "BUTTER,WITH SALT", "717"}, {"01009", "CHEESE,CHEDDAR", "404"}}, "en"),
+            (std::vector<ColumnMap>{{"source_code", 0, Unit::kNone}, {"name_en", 1, Unit::kNone}}));
+}
+
 }  // namespace corvane::import

@@ -4,7 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <tuple>
 
+#include <fmt/format.h>
+
+#include "base/fileio.h"
 #include "base/temp_dir_for_test.h"
 #include "import/csv_export.h"
 #include "nations/nations.h"
@@ -31,7 +36,7 @@ class FoodImportTest : public ::testing::Test {
     store_ = std::move(*opened);
   }
   std::string foodsDir() const { return dir_ / "Foods"; }
-  std::string batchFile() const { return dir_ / kBatchFileName; }
+  std::string batchFile() const { return dir_ / kJournalFileName; }
   std::string write(std::string_view bytes) {
     std::string path = dir_ / ("in" + std::to_string(n_++) + ".csv");
     std::ofstream(path, std::ios::binary) << bytes;
@@ -104,46 +109,236 @@ TEST_F(FoodImportTest, ImportsReadableRowsAndSkipsTheOthersWithReasons) {
   EXPECT_TRUE(std::filesystem::exists(batchFile()));
 }
 
-TEST_F(FoodImportTest, ARowNamingAnExistingFoodUpdatesItAndUndoRestoresIt) {
-  FoodItem apple;
-  apple.Id = "42";
-  apple.NameEN = "Apple";
-  apple.NameIT = "Mela";
-  apple.Kcal = 50;
-  apple.Proteins = 0.2;
-  apple.NationCodes = {"380"};
-  ASSERT_TRUE(store_->SaveFoodItem(apple, "en"));
+TEST_F(FoodImportTest, AnImportAddsAndUpdatesOnlyFoodsOfTheSameTable) {
+  FoodItem ghee{.Id = "42", .NameIT = "Burro chiarificato", .NameEN = "Ghee"};
+  ghee.TotalFat = 99.5;
+  ghee.Kcal = 900;
+  ghee.Validated = true;
+  ghee.NationCodes = {"380"};
+  ASSERT_TRUE(store_->SaveFoodItem(ghee, "en"));
 
-  auto sum = run("name,kcal,brand\napple,52,\nPear,57,\nPear,58,\nApple,53,Acme\n");
+  ImportOptions opts;
+  opts.source = "IFCT 2017";
+  // A user's food with the same name stays; two rows of one name are two foods.
+  const std::string first = "code,name,kcal,fat\nT001,Ghee,0,100\nF010,Catfish,95,2\nF011,Catfish,110,4\n";
+  auto sum = run(first, opts);
   ASSERT_TRUE(sum) << sum.error().message;
-  // "apple" is the food "Apple" without brand; "Apple"/"Acme" is another food; the second Pear
-  // updates the first.
-  EXPECT_EQ(sum->added, 2u);
-  EXPECT_EQ(sum->updated, 2u);
+  EXPECT_EQ(std::tuple(sum->added, sum->updated, sum->unchanged), std::tuple(3u, 0u, 0u));
+  auto list = foods();
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(*std::ranges::find(list, std::string("42"), &FoodItem::Id), ghee);
+  std::size_t catfish = 0;
+  for (const auto& f : list) {
+    if (f.NameEN == "Catfish") {
+      ++catfish;
+      EXPECT_EQ(f.Source, "IFCT 2017");
+    }
+  }
+  EXPECT_EQ(catfish, 2u);
+
+  // The same file again: nothing changes and no file is written.
+  const std::string journal = *ReadFile(batchFile());
+  sum = run(first, opts);
+  ASSERT_TRUE(sum);
+  EXPECT_EQ(std::tuple(sum->added, sum->updated, sum->unchanged, sum->wrote), std::tuple(0u, 0u, 3u, false));
+  EXPECT_EQ(*ReadFile(batchFile()), journal);  // the last import's record stays
+
+  // A corrected value updates the food of the same source and code, only its mapped fields; the
+  // nations it had stay beside the import's, and its check mark goes.
+  FoodItem edited;
+  for (auto f : foods()) {
+    if (f.SourceCode == "F010") {
+      f.NameDE = "Wels";
+      f.Validated = true;
+      ASSERT_TRUE(store_->SaveFoodItem(f, "en"));
+      edited = f;
+    }
+  }
+  opts.nations = {"IN"};
+  sum = run("code,name,kcal,fat\nF010,Catfish,97,2\n", opts);
+  ASSERT_TRUE(sum);
+  EXPECT_EQ(std::tuple(sum->added, sum->updated), std::tuple(0u, 1u));
+  const FoodItem* now = nullptr;
+  list = foods();
+  for (const auto& f : list) {
+    if (f.SourceCode == "F010") now = &f;
+  }
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now->Id, edited.Id);
+  EXPECT_DOUBLE_EQ(now->Kcal, 97);
+  EXPECT_EQ(now->NameDE, "Wels");
+  EXPECT_FALSE(now->Validated);
+  EXPECT_EQ(now->NationCodes, std::vector<std::string>{"356"});
+
+  // Asked for, a row of the same name updates the user's food, and the summary names it.
+  ImportOptions byName;
+  byName.updateSameName = true;
+  sum = run("name,fat\nghee,99.8\n", byName);
+  ASSERT_TRUE(sum);
+  EXPECT_EQ(sum->updated, 1u);
+  ASSERT_EQ(sum->sameName.size(), 1u);
+  EXPECT_EQ(std::tuple(sum->sameName[0].line, sum->sameName[0].id), std::tuple(std::int64_t{2}, std::string("42")));
+  list = foods();
+  const FoodItem* g = find(list, "ghee");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->NameIT, "Burro chiarificato");
+  EXPECT_DOUBLE_EQ(g->TotalFat, 99.8);
+  EXPECT_EQ(g->NationCodes, std::vector<std::string>{"380"});
+}
+
+TEST_F(FoodImportTest, UndoRestoresOnlyWhatIsStillAsTheImportLeftItAndTrashesWhatItAdded) {
+  FoodItem a{.Id = "1", .NameEN = "Oats"}, b{.Id = "2", .NameEN = "Rye"};
+  a.SourceCode = "C1";
+  b.SourceCode = "C2";
+  ASSERT_TRUE(store_->SaveFoodItem(a, "en"));
+  ASSERT_TRUE(store_->SaveFoodItem(b, "en"));
+  auto sum = run("code,name,kcal\nC1,Oats,380\nC2,Rye,330\nC3,Spelt,340\nC4,Teff,360\n");
+  ASSERT_TRUE(sum) << sum.error().message;
+  EXPECT_EQ(std::tuple(sum->added, sum->updated), std::tuple(2u, 2u));
+  auto last = ReadLastImport(batchFile());
+  ASSERT_TRUE(last);
+  EXPECT_EQ(std::tuple(last->added, last->updated), std::tuple(std::size_t{2}, std::size_t{2}));
+  EXPECT_TRUE(last->file.starts_with("in"));
+
+  // Work done after the import: Rye corrected by hand, Teff edited.
+  for (auto f : foods()) {
+    if (f.NameEN == "Rye") f.Kcal = 335;
+    if (f.NameEN == "Teff") f.Notes = "mine";
+    if (f.NameEN == "Rye" || f.NameEN == "Teff") ASSERT_TRUE(store_->SaveFoodItem(f, "en"));
+  }
+  std::vector<std::string> trashed;
+  auto undone = UndoLastImport(*store_, batchFile(), "en", [&](const std::string& path) -> Result<void> {
+    trashed.push_back(path);
+    return storage::RemovePermanently(path);
+  });
+  ASSERT_TRUE(undone) << undone.error().message;
+  EXPECT_EQ(std::tuple(undone->restored, undone->trashed, undone->left.size()), std::tuple(1u, 1u, 2u));
+  EXPECT_EQ(trashed.size(), 1u);
   auto list = foods();
   ASSERT_EQ(list.size(), 3u);
-  const FoodItem* updated = nullptr;
-  for (const auto& f : list) {
-    if (f.Id == "42") updated = &f;
-  }
-  ASSERT_NE(updated, nullptr);
-  EXPECT_EQ(updated->NameEN, "apple");
-  EXPECT_EQ(updated->NameIT, "Mela");  // not mapped: kept
-  EXPECT_DOUBLE_EQ(updated->Kcal, 52);
-  EXPECT_DOUBLE_EQ(updated->Proteins, 0.2);
-  EXPECT_EQ(updated->NationCodes, std::vector<std::string>{"380"});
-  EXPECT_DOUBLE_EQ(find(list, "Pear")->Kcal, 58);
+  EXPECT_DOUBLE_EQ(find(list, "Oats")->Kcal, 0);    // restored
+  EXPECT_DOUBLE_EQ(find(list, "Rye")->Kcal, 335);   // the hand correction stays
+  EXPECT_EQ(find(list, "Teff")->Notes, "mine");     // edited since: kept
+  EXPECT_EQ(find(list, "Spelt"), nullptr);          // added, unchanged: to the trash
+  EXPECT_FALSE(ReadLastImport(batchFile()));
+}
 
-  auto undone = UndoLastImport(*store_, batchFile(), "en");
-  ASSERT_TRUE(undone) << undone.error().message;
-  EXPECT_EQ(undone->removed, 2u);
-  EXPECT_EQ(undone->restored, 1u);
-  list = foods();
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0], apple);
-  EXPECT_EQ(fileCount(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(batchFile()));
-  EXPECT_FALSE(UndoLastImport(*store_, batchFile(), "en"));  // nothing left to undo
+// A store through which the editor saves a food just before the import's first write: the save
+// comes after the import read the catalogue.
+class SavedMeanwhile : public storage::Store {
+ public:
+  SavedMeanwhile(storage::Store& inner, FoodItem edit) : in_(inner), edit_(std::move(edit)) {}
+  Result<void> Close() override { return in_.Close(); }
+  Result<void> DeleteFood(const std::string& id, const storage::FileRemover& r) override {
+    return in_.DeleteFood(id, r);
+  }
+  Result<void> DeleteMenu(const std::string& n, const storage::FileRemover& r) override {
+    return in_.DeleteMenu(n, r);
+  }
+  Result<std::vector<FoodItem>> LoadFoods(storage::Listing l, storage::FoodsFollower* f) override {
+    return in_.LoadFoods(l, f);
+  }
+  Result<std::optional<storage::FoodsDelta>> FollowFoods(storage::FoodsFollower& f) override {
+    return in_.FollowFoods(f);
+  }
+  Result<std::vector<models::Menu>> LoadMenus(const models::FoodCatalog& c, storage::Listing l,
+                                              std::set<std::string>* looked) override {
+    return in_.LoadMenus(c, l, looked);
+  }
+  Result<std::vector<models::Menu>> LoadMenusFollowed(const storage::FoodLookup& l, std::set<std::string>* looked,
+                                                      std::vector<std::string>* paths,
+                                                      storage::MenusFollower& f) override {
+    return in_.LoadMenusFollowed(l, looked, paths, f);
+  }
+  Result<std::optional<storage::MenusDelta>> FollowMenus(const storage::FoodLookup& l, storage::MenusFollower& f,
+                                                         std::set<std::string>* looked) override {
+    return in_.FollowMenus(l, f, looked);
+  }
+  Result<void> SaveFoodItem(const FoodItem& food, const std::string& lang, const std::string& e) override {
+    return in_.SaveFoodItem(food, lang, e);
+  }
+  Result<void> SaveMenu(models::Menu& m, const std::string& n) override { return in_.SaveMenu(m, n); }
+  Result<void> WithFoodsFolder(
+      const std::function<Result<void>(const std::string&, const nations::Catalog&)>& job) override {
+    if (!edited_) {
+      edited_ = true;
+      if (auto ok = in_.SaveFoodItem(edit_, "en"); !ok) return ok;
+    }
+    return in_.WithFoodsFolder(job);
+  }
+  Result<std::string> UniqueMenuName(const std::string& w) override { return in_.UniqueMenuName(w); }
+  Result<storage::DataVersion> CheckDataVersion(storage::Folders f) override { return in_.CheckDataVersion(f); }
+  Result<void> CheckFolders() override { return in_.CheckFolders(); }
+
+ private:
+  storage::Store& in_;
+  FoodItem edit_;
+  bool edited_ = false;
+};
+
+TEST_F(FoodImportTest, AnUpdateLeavesAFoodSavedMeanwhileAlone) {
+  FoodItem oats{.Id = "1", .NameEN = "Oats"}, rye{.Id = "2", .NameEN = "Rye"};
+  oats.SourceCode = "C1";
+  rye.SourceCode = "C2";
+  ASSERT_TRUE(store_->SaveFoodItem(oats, "en"));
+  ASSERT_TRUE(store_->SaveFoodItem(rye, "en"));
+  FoodItem mine = oats;
+  mine.NameDE = "Hafer";
+  mine.Vegan = true;
+  SavedMeanwhile store(*store_, mine);
+  auto sum = ImportFoods(store, nations::BuiltInCatalog(), write("code,name,kcal\nC1,Oats,380\nC2,Rye,330\n"), {},
+                         batchFile());
+  ASSERT_TRUE(sum) << sum.error().message;
+  EXPECT_EQ(sum->updated, 1u);
+  ASSERT_EQ(sum->changedSince.size(), 1u);
+  EXPECT_EQ(sum->changedSince[0].id, "1");
+  auto list = foods();
+  EXPECT_EQ(*find(list, "Oats"), mine);  // the later work wins
+  EXPECT_DOUBLE_EQ(find(list, "Rye")->Kcal, 330);
+}
+
+// What the options and the summary do with the rows: a column of decimal commas reads its dots as
+// thousands, short rows are skipped with their line, a food without energy is skipped unless kept,
+// carbohydrate without fibre gets the fibre added, names in capitals become sentence case, and the
+// foods of a nation that is not a working one are counted as hidden.
+TEST_F(FoodImportTest, OptionsAndTheSummaryFollowEveryRow) {
+  ImportOptions opts;
+  opts.sentenceCase = true;
+  opts.map = std::vector<ColumnMap>{{"name_en", 0}, {"kcal", 1, Unit::kKJ}, {"salt", 2, Unit::kSodiumMg},
+                                    {"total_carbs", 3, Unit::kG, true}, {"fibers", 4, Unit::kG}};
+  opts.nations = {"IN"};
+  opts.workingNations = {"380"};
+  auto sum = run("name;kcal;sodium;carbs;fibre\n"
+                 "CHEESE,CHEDDAR;1.234,5;1.200;10,5;2\n"
+                 "Short row;12\n"
+                 "NO ENERGY;;5;1;0\n"
+                 "Dal;-0;0;50;10,5\n",
+                 opts);
+  ASSERT_TRUE(sum) << sum.error().message;
+  EXPECT_EQ(std::tuple(sum->added, sum->skipped, sum->noEnergy), std::tuple(2u, 2u, 1u));
+  ASSERT_EQ(sum->firstSkipped.size(), 2u);
+  EXPECT_EQ(std::tuple(sum->firstSkipped[0].line, sum->firstSkipped[0].key),
+            std::tuple(std::int64_t{3}, std::string("import.skip.tooFewCells")));
+  EXPECT_EQ(std::tuple(sum->firstSkipped[1].line, sum->firstSkipped[1].key),
+            std::tuple(std::int64_t{4}, std::string("import.skip.noEnergy")));
+  EXPECT_EQ(sum->hidden, 2u);
+  EXPECT_EQ(sum->hiddenNations, std::vector<std::string>{"356"});
+  auto list = foods();
+  const FoodItem* cheese = find(list, "Cheese, cheddar");
+  ASSERT_NE(cheese, nullptr);
+  EXPECT_NEAR(cheese->Kcal, 1234.5 / 4.184, 1e-6);  // 1.234,5 kJ
+  EXPECT_DOUBLE_EQ(cheese->Salt, 3);  // 1,200 mg sodium
+  EXPECT_DOUBLE_EQ(cheese->TotalCarbs, 12.5);
+  const FoodItem* dal = find(list, "Dal");
+  ASSERT_NE(dal, nullptr);
+  EXPECT_FALSE(std::signbit(dal->Kcal));
+  EXPECT_DOUBLE_EQ(dal->TotalCarbs, 60.5);
+
+  opts.keepNoEnergy = true;
+  sum = run("name;kcal;sodium;carbs;fibre\nNO ENERGY;;5;1;0\n", opts);
+  ASSERT_TRUE(sum);
+  EXPECT_EQ(std::tuple(sum->added, sum->noEnergy), std::tuple(1u, 1u));
+  EXPECT_EQ(sum->notMeasured.at("kcal"), 1u);
 }
 
 TEST_F(FoodImportTest, ADryRunCountsButWritesNothing) {
@@ -151,8 +346,8 @@ TEST_F(FoodImportTest, ADryRunCountsButWritesNothing) {
   opts.dryRun = true;
   auto sum = run("name,kcal\nApple,52\nApple,53\nPear,x\n", opts);
   ASSERT_TRUE(sum);
-  EXPECT_EQ(sum->added, 1u);
-  EXPECT_EQ(sum->updated, 1u);
+  EXPECT_EQ(sum->added, 2u);
+  EXPECT_EQ(sum->updated, 0u);
   EXPECT_EQ(sum->skipped, 1u);
   EXPECT_EQ(fileCount(), 0u);
   EXPECT_FALSE(std::filesystem::exists(batchFile()));
@@ -214,9 +409,9 @@ TEST_F(FoodImportTest, ProgressFollowsTheFileAndACancelKeepsTheLastBatch) {
   EXPECT_TRUE(none->cancelled);
   EXPECT_EQ(none->added, 0u);
   // The earlier batch is still the one to undo.
-  auto undone = UndoLastImport(*store_, batchFile(), "en");
+  auto undone = UndoLastImport(*store_, batchFile(), "en", storage::RemovePermanently);
   ASSERT_TRUE(undone);
-  EXPECT_EQ(undone->removed, 600u);
+  EXPECT_EQ(undone->trashed, 600u);
   EXPECT_TRUE(foods().empty());
 }
 
@@ -240,6 +435,9 @@ TEST_F(FoodImportTest, TheExportImportsBackIntoTheSameFoods) {
   a.Vegetarian = true;
   a.DefaultQuantity = 30;
   a.Notes = "line one\nline two, \"quoted\"";
+  a.Source = "USDA SR";
+  a.SourceCode = "01009";
+  a.RefusePct = 12.5;
   a.NationCodes = {"250", "276"};
   FoodItem b;
   b.Id = "2";
@@ -247,20 +445,35 @@ TEST_F(FoodImportTest, TheExportImportsBackIntoTheSameFoods) {
   b.NameEN = "Bread";
   b.Vegan = b.Vegetarian = b.VegetarianFish = true;
   b.DefaultQuantity = 0;
+  b.Notes = "=HYPERLINK(\"http://example.com\",\"x\")";  // a spreadsheet would run it
+  FoodItem c = b;  // another food of the same name
+  c.Id = "3";
+  c.Proteins = 9;
+  c.Notes = "-fresh";
+  FoodItem d;  // a name in Italian only
+  d.Id = "4";
+  d.NameIT = "Ricotta";
+  d.DefaultQuantity = 100;
 
-  auto sum = run(FoodsToCsv({a, b}));
+  const std::string csv = FoodsToCsv({a, b, c, d});
+  EXPECT_NE(csv.find("\"'=HYPERLINK("), std::string::npos);
+  EXPECT_NE(csv.find("'-fresh"), std::string::npos);
+  auto sum = run(csv);
   ASSERT_TRUE(sum) << sum.error().message;
-  EXPECT_EQ(sum->added, 2u);
+  EXPECT_EQ(sum->added, 4u);
   EXPECT_EQ(sum->skipped, 0u);
   auto list = foods();
-  ASSERT_EQ(list.size(), 2u);
-  for (const FoodItem* want : {&a, &b}) {
-    const FoodItem* got = find(list, want->NameEN);
-    ASSERT_NE(got, nullptr) << want->NameEN;
-    FoodItem same = *got;
-    same.Id = want->Id;
-    EXPECT_EQ(same, *want);
+  ASSERT_EQ(list.size(), 4u);
+  for (const FoodItem* want : {&a, &b, &c, &d}) {
+    auto got = std::ranges::find(list, want->Id, &FoodItem::Id);
+    ASSERT_NE(got, list.end()) << want->Id;
+    EXPECT_EQ(*got, *want);  // every field, the id too
   }
+  // Into the same catalogue: every row finds its food by id and nothing changes.
+  sum = run(csv);
+  ASSERT_TRUE(sum);
+  EXPECT_EQ(std::tuple(sum->added, sum->updated, sum->unchanged), std::tuple(0u, 0u, 4u));
+  EXPECT_EQ(foods(), list);
 }
 
 }  // namespace

@@ -99,6 +99,9 @@ nlohmann::json ToDict(const FoodItem& food) {
   for (const auto& f : kFoodFlags) o[f.key] = food.*(f.field);
   o["default_quantity"] = food.DefaultQuantity;
   o["notes"] = food.Notes;
+  o["source"] = food.Source;
+  o["source_code"] = food.SourceCode;
+  o["refuse_pct"] = food.RefusePct ? nlohmann::json(*food.RefusePct) : nlohmann::json(nullptr);
   o["nation_codes"] = food.NationCodes.empty() ? nlohmann::json(nullptr) : nlohmann::json(food.NationCodes);
   return o;
 }
@@ -114,6 +117,14 @@ FoodItem FoodItemFromDict(const nlohmann::json& obj, const nations::Catalog& nat
   for (const auto& fl : kFoodFlags) f.*(fl.field) = AsBool(JsonMember(obj, fl.key));
   f.DefaultQuantity = AsInt(JsonMember(obj, "default_quantity"), 100);
   f.Notes = AsText(JsonMember(obj, "notes"));
+  f.Source = CleanName(AsText(JsonMember(obj, "source")));
+  f.SourceCode = text::TrimSpace(AsText(JsonMember(obj, "source_code")));
+  // Absent, null or blank: not measured. A number given as text ("12.5") is read as the number.
+  if (const auto& refuse = JsonMember(obj, "refuse_pct"); refuse.is_number()) {
+    f.RefusePct = refuse.get<double>();
+  } else if (refuse.is_string() && !text::TrimSpace(refuse.get<std::string>()).empty()) {
+    f.RefusePct = AsNumber(refuse);
+  }
   f.NationCodes = nations.NormalizeNationCodes(JsonMember(obj, "nation_codes"));
   return f;
 }

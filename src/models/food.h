@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +27,11 @@ struct FoodItem {
   bool Validated = false, Vegan = false, Vegetarian = false, VegetarianFish = false;
   std::int64_t DefaultQuantity = 0;  // grams proposed when the food joins a meal
   std::string Notes{};
+  // Where an imported food comes from: the table's short name ("USDA SR") and the food's code in it,
+  // kept as text ("01009"). A re-import of the same table finds the food by both.
+  std::string Source{}, SourceCode{};
+  // The inedible part of the bought weight in percent (0 to kMaxRefusePct); none = not measured.
+  std::optional<double> RefusePct{};
   std::vector<std::string> NationCodes{};  // three-digit ISO 3166-1 codes, ascending; empty = everywhere
   // Numeric codes a food file holds that the nations catalogue in use does not know (a Nations.json
   // listing fewer nations): never shown or edited, written back as read so a save does not drop them.

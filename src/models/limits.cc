@@ -30,6 +30,10 @@ Refusal CheckFood(const FoodItem& food) {
                    food.Fibers, food.Salt}) {
     if (!std::isfinite(v) || v < 0) return Refusal::kInvalidNumber;
   }
+  if (food.Kcal > kMaxKcalPer100g) return Refusal::kInvalidNumber;
+  if (food.RefusePct && !(*food.RefusePct >= 0 && *food.RefusePct <= kMaxRefusePct)) return Refusal::kInvalidNumber;
+  if (text::CodePointCount(food.Source) > kMaxNameChars || text::CodePointCount(food.SourceCode) > kMaxNameChars)
+    return Refusal::kNameTooLong;
   return checkQuantity(food.DefaultQuantity);
 }
 

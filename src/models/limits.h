@@ -15,13 +15,19 @@ namespace corvane::models {
 inline constexpr std::size_t kMaxNameChars = 200;     // each name, the brand, a menu's name
 inline constexpr std::size_t kMaxNotesChars = 10000;  // a food's notes
 inline constexpr std::int64_t kMaxQuantityGrams = 100000;
+// Energy per 100 g, the one limit of the editor, the import and the food files: above every real
+// food (pure fats are 902 kcal in national tables).
+inline constexpr double kMaxKcalPer100g = 1000;
+// The inedible part of a bought food, in percent of its weight.
+inline constexpr double kMaxRefusePct = 95;
 
 // Why a food or menu is refused, the first found; kNone when it may be saved.
 enum class Refusal {
   kNone,
   kNameTooLong,       // a name or brand longer than kMaxNameChars characters
   kNotesTooLong,      // notes longer than kMaxNotesChars characters
-  kInvalidNumber,     // a nutrition value or quantity below zero or not finite
+  kInvalidNumber,     // a nutrition value or quantity below zero or not finite, energy above
+                      // kMaxKcalPer100g, a refuse percentage outside 0 to kMaxRefusePct
   kQuantityTooLarge,  // a quantity above kMaxQuantityGrams
   kInvalidDate,       // a menu date that is no calendar date, or of a year outside 1900 to 2999
   kInvalidMenuLine,   // a menu line of an unknown meal, without a food id, or not a line at all

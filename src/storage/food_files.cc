@@ -189,6 +189,10 @@ void writeFoodElement(std::string& buf, int depth, const FoodItem& food, const n
   for (const auto& f : models::kFoodFlags) writeTextElem(buf, f.tag, formatBool(food.*(f.field)), d);
   writeTextElem(buf, "DefaultQuantity", formatInt(food.DefaultQuantity), d);
   writeTextElem(buf, "Notes", food.Notes, d);
+  // Written only when set, so the file of a food that has none stays as it was.
+  if (!food.Source.empty()) writeTextElem(buf, "Source", food.Source, d);
+  if (!food.SourceCode.empty()) writeTextElem(buf, "SourceCode", food.SourceCode, d);
+  if (food.RefusePct) writeTextElem(buf, "RefusePct", text::FormatFloat(*food.RefusePct), d);
   auto codes = nations.NormalizeNationCodes(food.NationCodes);
   for (const auto& c : food.OtherNationCodes) {
     if (!nations.HasCode(c) && std::find(codes.begin(), codes.end(), c) == codes.end()) codes.push_back(c);
@@ -211,6 +215,10 @@ FoodItem readFoodNode(const xmlNode& node, const nations::Catalog& nations) {
   for (const auto& fl : models::kFoodFlags) f.*(fl.field) = boolText(node, fl.tag);
   f.DefaultQuantity = intText(node, "DefaultQuantity", 100);
   f.Notes = stringText(node, "Notes");
+  f.Source = text::TrimSpace(stringText(node, "Source"));
+  f.SourceCode = text::TrimSpace(stringText(node, "SourceCode"));
+  if (const xmlNode* refuse = node.Child("RefusePct"); refuse != nullptr && !text::TrimSpace(refuse->Text).empty())
+    f.RefusePct = floatText(node, "RefusePct");
   if (const xmlNode* list = node.Child("Nations")) {
     for (const auto& c : list->Children) {
       if (c.Tag != "NationCode") continue;
@@ -447,12 +455,33 @@ std::vector<Result<void>> FoodFilesBatch::SaveAll(const std::vector<const FoodIt
   return out;
 }
 
-Result<void> FoodFilesBatch::Remove(const std::string& id) {
+std::optional<FoodItem> FoodFilesBatch::Current(const std::string& id) {
+  const std::string trimmed = text::TrimSpace(id);
+  auto it = files_.find(trimmed);
+  if (it == files_.end()) return std::nullopt;
+  std::optional<FoodItem> newest;
+  fs::file_time_type newestTime{};
+  for (const auto& name : it->second) {
+    const std::string path = (fs::path(dir_) / name).string();
+    std::error_code ec;
+    const auto time = fs::last_write_time(path, ec);
+    if (ec) continue;  // gone since the batch listed it
+    auto food = parseFoodFile(path, *nations_);
+    if (!food || text::TrimSpace(food->Id) != trimmed) continue;
+    if (!newest || time > newestTime) {
+      newest = std::move(food);
+      newestTime = time;
+    }
+  }
+  return newest;
+}
+
+Result<void> FoodFilesBatch::Remove(const std::string& id, const FileRemover& remove) {
   auto it = files_.find(text::TrimSpace(id));
   if (it == files_.end()) return {};
   std::optional<Error> failed;
   for (const auto& name : it->second) {
-    auto removed = RemovePermanently((fs::path(dir_) / name).string());
+    auto removed = remove((fs::path(dir_) / name).string());
     if (!removed && !removed.error().IsNotFound() && !failed) failed = removed.error();
   }
   files_.erase(it);

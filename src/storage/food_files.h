@@ -117,8 +117,11 @@ class FoodFilesBatch {
   // Saves each food as Save does, with one flush to disk for all (WriteFilesAtomic): one result per food.
   std::vector<Result<void>> SaveAll(const std::vector<const models::FoodItem*>& foods,
                                     const std::string& language);
-  // Removes every file of `id` (permanently).
-  Result<void> Remove(const std::string& id);
+  // Removes every file of `id` (permanently, or through `remove`).
+  Result<void> Remove(const std::string& id, const FileRemover& remove = RemovePermanently);
+  // The food of `id` as its file holds it now (the newest of its files); nothing when it has none or
+  // none can be read. A food saved by the editor since the batch opened is seen as saved.
+  std::optional<models::FoodItem> Current(const std::string& id);
 
  private:
   FoodFilesBatch(std::string dir, const nations::Catalog& nations)

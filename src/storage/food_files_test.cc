@@ -92,6 +92,24 @@ TEST(FoodFilesTest, GoldenFileByteForByteAndBack) {
   EXPECT_EQ(back, want);
 }
 
+// Where an imported food comes from: new elements after the notes, written only when set, so the
+// file of a food without them is byte for byte as before; the code stays text and "not measured"
+// differs from 0.
+TEST(FoodFilesTest, SourceCodeAndRefuseRoundTrip) {
+  FoodItem f{.Id = "5", .NameEN = "Butter"};
+  EXPECT_EQ(FoodFileContent(f, kNations).find("Source"), std::string::npos);
+  EXPECT_EQ(FoodFileContent(f, kNations).find("Refuse"), std::string::npos);
+  for (std::optional<double> refuse : {std::optional<double>(), std::optional<double>(0.0),
+                                       std::optional<double>(12.5)}) {
+    f.Source = "USDA SR";
+    f.SourceCode = "01009";
+    f.RefusePct = refuse;
+    const std::string content = FoodFileContent(f, kNations);
+    EXPECT_NE(content.find("<SourceCode>01009</SourceCode>"), std::string::npos);
+    EXPECT_EQ(readFoodNode(*parseXMLRoot(content), kNations), f);
+  }
+}
+
 TEST(FoodFilesTest, ReaderDefaultsAndNationCodes) {
   auto root = parseXMLRoot(
       "<Anything><Id> 9 </Id><id>x</id><Name.en>lower</Name.en><Brand> none </Brand>"

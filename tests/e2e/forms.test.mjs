@@ -20,7 +20,8 @@ async function fieldMark(driver, id) {
   return JSON.parse(
     await driver.executeScript(
       `const el = document.getElementById(arguments[0]);
-       const msg = document.getElementById(el.getAttribute('aria-describedby') || '');
+       // The message is the field's last description (a field with help text has that first).
+       const msg = document.getElementById((el.getAttribute('aria-describedby') || '').split(' ').pop());
        return JSON.stringify({ invalid: el.getAttribute('aria-invalid'), message: msg ? msg.textContent : null,
                                focused: document.activeElement === el });`,
       id,
@@ -47,14 +48,15 @@ for (const look of ['vivaldi-light', 'vivaldi']) {
 
       // Each bad value: the field is marked with a message naming it and its range, it has the
       // focus, and nothing is saved.
-      const kcalRange = { min: '0', max: '900', unit: s['validate.unit.kcalPer100g'] };
+      const kcalRange = { min: '0', max: '1.000', unit: s['validate.unit.kcalPer100g'] };
       const massRange = { min: '0', max: '100', unit: s['validate.unit.gPer100g'] };
       const cases = [
         ['foodKcal', 'abc', kcalRange],
-        ['foodKcal', '901', kcalRange],
+        ['foodKcal', '1001', kcalRange],
         ['foodProteins', '1e9', massRange],
         ['foodSalt', '-1', massRange],
         ['foodDefaultQuantity', '0', { min: '0', max: '5.000', unit: s['validate.unit.g'] }, 'validate.rangeAbove'],
+        ['foodRefusePct', '96', { min: '0', max: '95', unit: s['validate.unit.percent'] }],
       ];
       for (const [id, typed, range, messageId = 'validate.range'] of cases) {
         await typeInto(driver, id, typed);

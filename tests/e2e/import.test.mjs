@@ -79,26 +79,27 @@ test('import dialog: preview, guessed mapping, dry run that follows the mapping,
     assert.deepEqual(mapped, ['0', '1', '2', 'kJ', '6', 'sodium-mg', '-1']);
     const dry = (added, updated, skipped) =>
       fill(s['import.dryRun'], { added, updated, skipped }) + ' ' + fill(s['import.traces'], { count: 1 });
-    await waitText(driver, 'importSummary', dry(2, 1, 1));
+    // "Apple" is a row of its own: the user's Apple is never overwritten, the row adds a food.
+    await waitText(driver, 'importSummary', dry(3, 0, 1));
     assert.equal(await text(driver, 'importSkipped'), fill(s['import.skippedLine'], { line: 4, reason: 'kcal: "lots" is not a number' }));
 
     // Read as kcal, the bread and the oats are out of range: the counts follow the change.
     await choose(driver, 'importUnit-kcal', 'kcal');
-    await waitText(driver, 'importSummary', dry(0, 1, 3));
+    await waitText(driver, 'importSummary', dry(1, 0, 3));
     await choose(driver, 'importUnit-kcal', 'kJ');
-    await waitText(driver, 'importSummary', dry(2, 1, 1));
+    await waitText(driver, 'importSummary', dry(3, 0, 1));
 
     await driver.findElement(By.id('btnImportRun')).click();
     await waitModal(driver, 'importModal', false, 15000);
-    await waitToast(driver, fill(s['import.done'], { added: 2, updated: 1, skipped: 1 }), 'success', 15000);
+    await waitToast(driver, fill(s['import.done'], { added: 3, updated: 0, skipped: 1 }), 'success', 15000);
     const names = async () => (await foodRows(driver)).map((r) => r.name).sort();
-    assert.deepEqual(await names(), ['Apple', 'Oat flakes', 'Wholemeal bread']);
+    assert.deepEqual(await names(), ['Apple', 'Apple', 'Oat flakes', 'Wholemeal bread']);
     const apple = await driver.executeScript(`return window.CorvanePage.state.foods.find((f) => f.id === '1').kcal`);
-    assert.equal(apple, 52.10325);
+    assert.equal(apple, 50);
 
-    // Undo takes the added foods away and gives Apple its earlier values.
+    // Undo sends the added foods to the trash; the user's Apple stays as it was.
     await driver.findElement(By.id('btnUndoImport')).click();
-    await waitToast(driver, fill(s['import.undone'], { removed: 2, restored: 1 }), 'success', 10000);
+    await waitToast(driver, fill(s['import.undoneAll'], { restored: 0, trashed: 3 }), 'success', 10000);
     assert.deepEqual(await names(), ['Apple']);
     assert.equal(await driver.executeScript(`return window.CorvanePage.state.foods[0].kcal`), 50);
 

@@ -87,6 +87,30 @@ test("the menu editor's filter finds a food by its id, after every name match", 
   }
 });
 
+test("a food's source and its code there are searched after the brand, not by the editor's filter", () => {
+  const foods = [
+    { id: 'cheddar', name_en: 'Cheese, cheddar', brand: '', source: 'USDA SR', source_code: '01009' },
+    { id: 'usda', name_en: 'Usda style bread', brand: '' },
+    { id: 'fig', name_en: 'Fig', brand: 'Orchard', source: 'IFCT 2017', source_code: 'E046' },
+  ];
+  const cases = [
+    // [typed, found with their ranks]
+    ['usda', [['usda', 0], ['cheddar', 3]]],
+    ['sr', [['cheddar', 4]]],
+    ['01009', [['cheddar', 4]]],
+    ['e046', [['fig', 4]]],
+    ['orchard', [['fig', 3]]],
+    ['1009', [['cheddar', 5]]],
+  ];
+  for (const [typed, expected] of cases) {
+    const q = Find.fold(typed, 'en');
+    const hits = Find.search(foods, (f) => Find.matchFood(f, f.name_en, q, OPTIONS)).map((h) => [h.item.id, h.match.rank]);
+    assert.deepEqual(hits, expected, typed);
+    const names = Find.search(foods, (f) => Find.matchFood(f, f.name_en, q, { ...OPTIONS, brand: false }));
+    assert.ok(names.every((h) => h.match.rank < 3), typed);
+  }
+});
+
 test('a remembered search answers as a whole search while typing, erasing and typing anew', () => {
   const remembered = Find.rememberedSearch();
   const matcherFor = (q) => (f) => Find.matchFood(f, f.name_en, q, OPTIONS);

@@ -75,9 +75,9 @@
     return best;
   }
 
-  // Ranks of a match, best first: the shown name, then the brand, then any other name, then the
-  // food's id (a dietitian types the code of a food table), each at its start, at a word's start,
-  // or inside.
+  // Ranks of a match, best first: the shown name, then the brand or the source (the table's name or
+  // the food's code in it), then any other name, then the food's id (a dietitian types the code of a
+  // food table), each at its start, at a word's start, or inside.
   const FIELD_SHOWN = 0;
   const FIELD_BRAND = 1;
   const FIELD_OTHER = 2;
@@ -113,7 +113,8 @@
         starts.push(others.length);
         others += fold(raw, locale) + SEP;
       }
-      entry = { locale, shownRaw: shownName, shown: fold(shownName, locale), brand: fold(food.brand, locale), id: fold(food.id, locale), others, codes, raws, starts };
+      const origin = food.source || food.source_code ? fold(food.source, locale) + SEP + fold(food.source_code, locale) : '';
+      entry = { locale, shownRaw: shownName, shown: fold(shownName, locale), brand: fold(food.brand, locale), origin, id: fold(food.id, locale), others, codes, raws, starts };
       foldCache.set(food, entry);
     }
     return entry;
@@ -138,8 +139,8 @@
 
   // How a food matches a folded query: { rank, code, name } with the other language's code and name
   // when only such a name matched; null when nothing matches. An empty query matches every food.
-  // Options: nameCodes (the other names to search), locale, brand (false: brands are not searched),
-  // id (true: the food's id is searched too, after every name).
+  // Options: nameCodes (the other names to search), locale, brand (false: brands and sources are not
+  // searched), id (true: the food's id is searched too, after every name).
   function matchFood(food, shownName, query, options) {
     const opts = options || {};
     if (!query) return PLAIN[0];
@@ -147,6 +148,7 @@
     let pos = matchPosition(f.shown, query);
     if (pos >= 0) return PLAIN[rankOf(FIELD_SHOWN, pos)];
     pos = opts.brand === false ? -1 : matchPosition(f.brand, query);
+    if (pos < 0 && opts.brand !== false && f.origin) pos = matchPosition(f.origin, query);
     if (pos >= 0) return PLAIN[rankOf(FIELD_BRAND, pos)];
     const best = f.others ? matchOthers(f, query) : null;
     if (best) return { rank: rankOf(FIELD_OTHER, best.pos), code: f.codes[best.i], name: f.raws[best.i] };

@@ -29,6 +29,8 @@
   ];
   // Table columns after the name, brand and nations cells.
   const NUMBER_COLUMNS = ['kcal', 'total_fat', 'saturated_fat', 'proteins', 'total_carbs', 'sugars', 'fibers', 'salt'];
+  // Name, brand, nations, source, the numbers, the default quantity and the four flags.
+  const COLUMN_COUNT = 4 + NUMBER_COLUMNS.length + 1 + 4;
 
   const $ = (id) => document.getElementById(id);
 
@@ -48,11 +50,12 @@
   }
 
   function rowHtml(food, index) {
-    const selected = food.id === state.selectedFoodId;
+    const selected = picked.has(food.id);
     let html = '<tr data-index="' + index + '" aria-selected="' + selected + '"' + (selected ? ' class="selected"' : '') + '>';
     html += '<td class="name" dir="auto">' + (P.hook('foodCheckMark', food) || '') + esc(P.foodDisplayName(food)) + Find.nameNoteHtml(nameNotes.get(food)) + '</td>';
     html += '<td dir="auto">' + esc(food.brand || '') + '</td>';
     html += '<td class="nations">' + esc(P.formatNationCodes(food.nation_codes)) + '</td>';
+    html += '<td class="source" dir="auto"' + (food.source_code ? ' title="' + esc(food.source_code) + '"' : '') + '>' + esc(food.source || '') + '</td>';
     for (const key of NUMBER_COLUMNS) html += '<td class="num">' + T.fmtNum(food[key], 1) + '</td>';
     const qty = typeof food.default_quantity === 'number' ? food.default_quantity : 100;
     html += '<td class="num">' + esc(String(qty)) + '</td>';
@@ -62,8 +65,87 @@
 
   function updateFoodButtons() {
     const none = !state.selectedFoodId;
-    $('btnEditFood').disabled = none;
+    $('btnEditFood').disabled = none || picked.size > 1;
     $('btnDeleteFood').disabled = none;
+  }
+
+  // --- Selection --------------------------------------------------------------------------------
+  // state.selectedFoodId is the current food (the one Edit and Enter open); `picked` holds every
+  // selected food's id, the current one among them. Code elsewhere that sets state.selectedFoodId
+  // alone makes it the only selected food (syncPicked).
+  let picked = new Set();
+  // The listed index a Shift range starts from.
+  let anchor = -1;
+
+  function syncPicked() {
+    const current = state.selectedFoodId;
+    if (!current) picked = new Set();
+    else if (!picked.has(current)) picked = new Set([current]);
+    if (picked.size > 1) {
+      const listed = new Set(listedFoods.map((f) => f.id));
+      picked = new Set([...picked].filter((id) => listed.has(id)));
+      if (!picked.has(current)) picked.add(current);
+    }
+  }
+
+  // Marks the drawn rows of the selected foods, without rebuilding the table.
+  function markPickedRows() {
+    for (const row of $('foodsTable').tBodies[0].querySelectorAll('tr[data-index]')) {
+      const food = listedFoods[Number(row.dataset.index)];
+      const on = !!food && picked.has(food.id);
+      if (row.classList.contains('selected') === on) continue;
+      row.classList.toggle('selected', on);
+      row.setAttribute('aria-selected', String(on));
+    }
+  }
+
+  // The selected foods in the table's order (the current food alone when only it is selected).
+  function pickedFoods() {
+    syncPicked();
+    if (picked.size <= 1) {
+      const food = state.foods.find((f) => f.id === state.selectedFoodId);
+      return food ? [food] : [];
+    }
+    return listedFoods.filter((f) => picked.has(f.id));
+  }
+
+  // Selects the listed foods from `from` to `to` (both included) and makes `to` current; `add`
+  // keeps the selection there was.
+  function pickRange(from, to, add) {
+    const food = listedFoods[to];
+    if (!food) return;
+    const start = Math.max(0, Math.min(from < 0 ? to : from, to));
+    const end = Math.max(from < 0 ? to : from, to);
+    const next = add ? new Set(picked) : new Set();
+    for (let i = start; i <= end && i < listedFoods.length; i++) next.add(listedFoods[i].id);
+    picked = next;
+    state.selectedFoodId = food.id;
+    markPickedRows();
+    updateFoodButtons();
+  }
+
+  // Ctrl click: adds the food at `index` to the selection, or takes it out.
+  function togglePicked(index) {
+    const food = listedFoods[index];
+    if (!food) return;
+    anchor = index;
+    if (picked.has(food.id) && picked.size > 1) {
+      picked.delete(food.id);
+      if (state.selectedFoodId === food.id) state.selectedFoodId = listedFoods.find((f) => picked.has(f.id)).id;
+    } else {
+      picked.add(food.id);
+      state.selectedFoodId = food.id;
+    }
+    markPickedRows();
+    updateFoodButtons();
+  }
+
+  function pickAll() {
+    if (!listedFoods.length) return;
+    if (selectedIndex() < 0) state.selectedFoodId = listedFoods[0].id;
+    picked = new Set(listedFoods.map((f) => f.id));
+    markPickedRows();
+    updateFoodButtons();
   }
 
   let rows = null;
@@ -76,7 +158,7 @@
   // the same place; false (nothing done) otherwise.
   function redrawChangedRows(changed) {
     if (!rows || !rows.redrawChanged(drawnFoods, listedFoods, (food) => food.id, changed)) return false;
-    P.markSelectedRow($('foodsTable').tBodies[0], selectedIndex());
+    markPickedRows();
     drawnFoods = listedFoods;
     return true;
   }
@@ -84,7 +166,7 @@
   // Draws the foods table. `opts.changed` (from a refresh by changes) names the foods that changed
   // while everything else stayed as it was drawn.
   function renderFoodsTable(opts) {
-    if (window.CorvaneFirstScreen.showLoading($('foodsTable').tBodies[0], 16)) {
+    if (window.CorvaneFirstScreen.showLoading($('foodsTable').tBodies[0], COLUMN_COUNT)) {
       drawnFoods = null;
       return updateFoodButtons();
     }
@@ -92,7 +174,8 @@
     const byCheck = P.hook('foodsCheckFilter');
     listedFoods = byCheck ? found.foods.filter((f) => byCheck(f)) : found.foods;
     nameNotes = found.notes;
-    if (!rows) rows = P.createRowWindow($('foodsTable').tBodies[0], $('foodsTableScroll'), 16);
+    syncPicked();
+    if (!rows) rows = P.createRowWindow($('foodsTable').tBodies[0], $('foodsTableScroll'), COLUMN_COUNT);
     // Another search shows its results from the top.
     if (found.query !== shownQuery) $('foodsTableScroll').scrollTop = 0;
     shownQuery = found.query;
@@ -100,18 +183,22 @@
       rows.draw(listedFoods.length, (i) => rowHtml(listedFoods[i], i), found.query ? Find.SEARCH_WINDOW_ROWS : 0);
       drawnFoods = listedFoods;
     }
-    if (!listedFoods.length) $('foodsTable').tBodies[0].innerHTML = Find.emptyFoodsRow(16, found.query);
+    if (!listedFoods.length) $('foodsTable').tBodies[0].innerHTML = Find.emptyFoodsRow(COLUMN_COUNT, found.query);
     Find.showHiddenHint($('foodsHiddenHint'), found.hidden);
     Find.showFoodsOrder();
     updateFoodButtons();
   }
 
   // Moves the highlight to the food at `index` of the listed foods without rebuilding the table.
+  // Moves the highlight to the food at `index` of the listed foods without rebuilding the table; it
+  // becomes the only selected food.
   function selectIndex(index) {
     const food = listedFoods[index];
     if (!food) return;
     state.selectedFoodId = food.id;
-    P.markSelectedRow($('foodsTable').tBodies[0], index);
+    picked = new Set([food.id]);
+    anchor = index;
+    markPickedRows();
     updateFoodButtons();
   }
 
@@ -170,6 +257,10 @@
     food.default_quantity = Number.isFinite(qty) && qty > 0 ? Math.trunc(qty) : qty;
     for (const [id, key] of FLAG_FIELDS) food[key] = $(id).checked;
     food.notes = $('foodNotes').value;
+    food.source = $('foodSource').value.trim();
+    food.source_code = $('foodSourceCode').value.trim();
+    // Empty is "not measured" (null); a typed value that is no number reads NaN, as above.
+    food.refuse_pct = typed('foodRefusePct', null);
     const boxes = Array.from($('foodNations').querySelectorAll('input[type=checkbox]'));
     const codes = boxes.filter((b) => b.checked).map((b) => P.normalizeNationCode(b.value)).filter((c) => c);
     food.nation_codes = codes.concat(hiddenNationCodes.filter((c) => !codes.includes(c)));
@@ -198,6 +289,9 @@
     $('foodDefaultQuantity').value = food && typeof food.default_quantity === 'number' ? asTyped(food.default_quantity) : '100';
     for (const [id, key] of FLAG_FIELDS) $(id).checked = !!(food && food[key] === true);
     $('foodNotes').value = food ? food.notes || '' : '';
+    $('foodSource').value = food ? food.source || '' : '';
+    $('foodSourceCode').value = food ? food.source_code || '' : '';
+    $('foodRefusePct').value = food && typeof food.refuse_pct === 'number' ? asTyped(food.refuse_pct) : '';
     const stored = food ? T.normalizeNationCodes(food.nation_codes || [], state.allNations) : [];
     const shown = state.nations.map((n) => String(n.code));
     hiddenNationCodes = stored.filter((c) => !shown.includes(c));
@@ -239,9 +333,10 @@
     };
     const fields = NUMBER_FIELDS.map(([id, key]) => [$(id), key === 'kcal' ? 'kcalPer100g' : 'per100g', label(id)]);
     fields.push([$('foodDefaultQuantity'), 'defaultGrams', label('foodDefaultQuantity')]);
+    fields.push([$('foodRefusePct'), 'refusePct', label('foodRefusePct')]);
     const values = V.checkFields(fields);
     if (!values) return false;
-    const qty = values[values.length - 1];
+    const qty = values[values.length - 2];
     if (qty.rounded) {
       const typed = $('foodDefaultQuantity').value.trim();
       $('foodDefaultQuantity').value = window.CorvaneNumbers.formatForInput(qty.value);
@@ -286,6 +381,9 @@
     ];
     for (const [key, id, fallback] of more) fields.push([key, col(id, fallback)]);
     fields.push(['notes', P.t('food.field.notes', 'Notes')]);
+    fields.push(['refuse_pct', P.t('food.field.refusePct', 'Refuse (%)')]);
+    fields.push(['source', P.t('food.field.source', 'Source')]);
+    fields.push(['source_code', P.t('food.field.sourceCode', 'Code in the source')]);
     return fields;
   }
 
@@ -379,7 +477,9 @@
   }
 
   async function deleteSelectedFood() {
-    const food = state.foods.find((f) => f.id === state.selectedFoodId);
+    const chosen = pickedFoods();
+    if (chosen.length > 1) return deletePickedFoods(chosen);
+    const food = chosen[0];
     if (!food) return;
     const name = P.foodDisplayName(food) || food.id;
     const yes = await P.showConfirm(window.CorvaneFoodNames.deleteQuestion(food, name));
@@ -404,12 +504,86 @@
     $('foodsTable').tBodies[0].focus();
   }
 
+  // Sends every selected food to the trash in one call, with one toast and one Undo for the lot.
+  async function deletePickedFoods(chosen) {
+    const ids = chosen.map((f) => f.id);
+    const count = ids.length;
+    const yes = await P.showConfirm(P.tFormat('confirm.deleteFoods', { count }, 'Delete {count} foods?'));
+    if (!yes) return;
+    const deleted = await window.CorvaneUndo.remove({
+      trash: 'trash_foods',
+      // Where there is no trash the foods go one by one, for good, after the question.
+      permanent: async () => {
+        for (const id of ids) if (!(await P.callForText('delete_food', id))) return false;
+        return true;
+      },
+      arg: ids,
+      name: P.tFormat('foods.countNamed', { count }, '{count} foods'),
+      deleted: P.tFormat('toast.foodsDeleted', { count }, '{count} foods deleted'),
+      restored: () => {
+        const back = ids.filter((id) => state.foods.some((f) => f.id === id));
+        state.selectedFoodId = back[0] || '';
+        picked = new Set(back);
+        renderFoodsTable();
+        if (selectedIndex() >= 0) rows.reveal(selectedIndex());
+        P.toast(P.tFormat('toast.foodsRestored', { count: back.length }, '{count} foods restored'), 'success');
+      },
+    });
+    if (!deleted) return;
+    if (ids.includes(state.selectedFoodId)) state.selectedFoodId = '';
+    picked = new Set();
+    renderFoodsTable();
+    $('foodsTable').tBodies[0].focus();
+  }
+
+  // Shift+arrows (and Page Up/Down, Home, End) stretch the selection from the anchor; Ctrl+A selects
+  // every listed food. Plain keys are left to the table's own keyboard (P.wireTableKeys).
+  function onSelectionKeys(e) {
+    if (e.altKey || e.metaKey) return;
+    const dialogs = document.querySelectorAll('.modal.show');
+    if (dialogs.length) return;
+    const count = listedFoods.length;
+    if (!count) return;
+    if (e.ctrlKey && !e.shiftKey && e.key.toLowerCase() === 'a') {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      pickAll();
+      return;
+    }
+    if (!e.shiftKey || e.ctrlKey) return;
+    const current = selectedIndex();
+    const page = Math.max(1, Math.floor($('foodsTableScroll').clientHeight / 28) - 1);
+    const moves = {
+      ArrowDown: current < 0 ? 0 : Math.min(count - 1, current + 1),
+      ArrowUp: current < 0 ? 0 : Math.max(0, current - 1),
+      PageDown: Math.min(count - 1, Math.max(0, current) + page),
+      PageUp: Math.max(0, current - page),
+      Home: 0,
+      End: count - 1,
+    };
+    if (!(e.key in moves)) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (anchor < 0 || anchor >= count) anchor = Math.max(0, current);
+    rows.reveal(moves[e.key]);
+    pickRange(anchor, moves[e.key], false);
+  }
+
   function wire() {
     const body = $('foodsTable').tBodies[0];
+    // A Shift click would also select the page's text.
+    body.addEventListener('mousedown', (e) => {
+      if (e.shiftKey) e.preventDefault();
+    });
     body.addEventListener('click', (e) => {
       const row = e.target.closest('tr[data-index]');
-      if (row) selectIndex(Number(row.dataset.index));
+      if (!row) return;
+      const index = Number(row.dataset.index);
+      if (e.shiftKey) pickRange(anchor, index, e.ctrlKey || e.metaKey);
+      else if (e.ctrlKey || e.metaKey) togglePicked(index);
+      else selectIndex(index);
     });
+    body.addEventListener('keydown', onSelectionKeys);
     body.addEventListener('dblclick', (e) => {
       const row = e.target.closest('tr[data-index]');
       if (!row) return;
@@ -457,6 +631,7 @@
     cancelFoodEditor,
     acceptFoodEditor,
     deleteSelectedFood,
+    pickedFoods,
     readFoodForm,
     isFoodEditorDirty,
     shownFoods,

@@ -19,6 +19,8 @@
     ['name', 'text', (e) => e.shown],
     ['brand', 'text', (e) => e.food.brand],
     ['nations', 'text', (e) => P.formatNationCodes(e.food.nation_codes).replace(/^—$/, '')],
+    // By the table's name, then by the food's code in it.
+    ['source', 'text', (e) => (e.food.source ? e.food.source + ' ' + (e.food.source_code || '') : '')],
     ...FOOD_NUMBERS.map((k) => [k, 'number', (e) => e.food[k]]),
     ['default_quantity', 'number', (e) => (typeof e.food.default_quantity === 'number' ? e.food.default_quantity : 100)],
     ...FOOD_FLAGS.map((k) => [k, 'number', (e) => (e.food[k] === true ? 1 : 0)]),

@@ -140,6 +140,7 @@
     { keys: [['Esc']], text: ['shortcuts.escape', 'Close the dialog in front, or go back home'] },
     { keys: [[KEY.enter]], text: ['shortcuts.enter', 'Open the selected row; in a dialog’s field, accept'] },
     { keys: [['↑'], ['↓'], ['Home'], ['End']], text: ['shortcuts.arrows', 'Move the selection in a list'] },
+    { keys: [['Shift', '↑'], ['Shift', '↓'], [KEY.ctrl, 'A']], text: ['shortcuts.selectMore', 'Select more foods: a range, or every food listed (foods view)'] },
     { keys: [[KEY.ctrl, KEY.pageUp], [KEY.ctrl, KEY.pageDown]], text: ['shortcuts.mealSwitch', 'Show the previous or next meal (menu editor)'] },
     {
       keys: [[KEY.ctrl, 'M']],

@@ -26,7 +26,8 @@
     });
   }
 
-  // Deletes one item. opts: trash and permanent (the two operations), arg, name (shown in the
+  // Deletes one item (or several in one call). opts: trash and permanent (the two operations; a
+  // function in place of permanent does the permanent delete itself), arg, name (shown in the
   // question), deleted (the toast text), restored(nameOrId, asCopy) (shows the item again; asCopy when
   // it came back under another id or name). True when deleted.
   async function remove(opts) {
@@ -49,7 +50,9 @@
           okLabel: P.t('confirm.deletePermanentlyOk', 'Delete permanently'),
         }
       );
-      if (!sure || !(await P.callForText(opts.permanent, opts.arg))) return false;
+      if (!sure) return false;
+      const gone = typeof opts.permanent === 'function' ? await opts.permanent() : await P.callForText(opts.permanent, opts.arg);
+      if (!gone) return false;
       await P.refreshData();
       P.toast(opts.deleted, 'success');
       return true;

@@ -12,9 +12,11 @@
   // an empty field means (none: an empty field is refused).
   const RULES = {
     per100g: { min: 0, max: 100, empty: 0, unitId: 'validate.unit.gPer100g', unitFallback: 'g per 100 g' },
-    kcalPer100g: { min: 0, max: 900, empty: 0, unitId: 'validate.unit.kcalPer100g', unitFallback: 'kcal per 100 g' },
+    kcalPer100g: { min: 0, max: 1000, empty: 0, unitId: 'validate.unit.kcalPer100g', unitFallback: 'kcal per 100 g' },
     defaultGrams: { above: 0, max: 5000, whole: true, empty: 100, unitId: 'validate.unit.g', unitFallback: 'g' },
     grams: { above: 0, max: 5000, whole: true, unitId: 'validate.unit.g', unitFallback: 'g' },
+    // An empty refuse field means "not measured" (null).
+    refusePct: { min: 0, max: 95, empty: null, unitId: 'validate.unit.percent', unitFallback: '%' },
   };
 
   function messageId(input) {
