@@ -339,6 +339,17 @@ TEST_F(FoodImportTest, OptionsAndTheSummaryFollowEveryRow) {
   ASSERT_TRUE(sum);
   EXPECT_EQ(std::tuple(sum->added, sum->noEnergy), std::tuple(1u, 1u));
   EXPECT_EQ(sum->notMeasured.at("kcal"), 1u);
+
+  // Read as having no header, a header line is skipped with its reason.
+  ImportOptions noHeader;
+  noHeader.header = false;
+  noHeader.map = std::vector<ColumnMap>{{"name_en", 0}, {"kcal", 1, Unit::kKcal}};
+  sum = run("name,kcal\nApple,52\n", noHeader);
+  ASSERT_TRUE(sum) << sum.error().message;
+  EXPECT_EQ(std::tuple(sum->added, sum->skipped), std::tuple(1u, 1u));
+  ASSERT_EQ(sum->firstSkipped.size(), 1u);
+  EXPECT_EQ(std::tuple(sum->firstSkipped[0].line, sum->firstSkipped[0].key),
+            std::tuple(std::int64_t{1}, std::string("import.skip.headerLine")));
 }
 
 TEST_F(FoodImportTest, ADryRunCountsButWritesNothing) {
