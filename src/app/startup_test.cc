@@ -286,10 +286,16 @@ TEST_F(StartupTest, ImportFoodsPrintsItsSummaryAndExitsByWhatWentIn) {
     }
     EXPECT_EQ(files, c.foods);
   }
-  const std::string food =
-      Slurp(*std::find_if(fs::directory_iterator(dir_ / "app" / "Foods"), fs::directory_iterator(),
-                          [](const auto& e) { return e.path().filename().string().starts_with("Apple"); }));
-  EXPECT_THAT(food, HasSubstr("<NationCode>380</NationCode>"));
+  // Two apples now (the second import added its own): the one of the first import carries its nation.
+  std::vector<std::string> apples;
+  for (const auto& e : fs::directory_iterator(dir_ / "app" / "Foods")) {
+    if (e.path().filename().string().starts_with("Apple")) apples.push_back(Slurp(e.path()));
+  }
+  ASSERT_EQ(apples.size(), 2u);
+  EXPECT_EQ(std::ranges::count_if(apples, [](const std::string& f) {
+              return f.find("<NationCode>380</NationCode>") != std::string::npos;
+            }),
+            1);
   EXPECT_TRUE(fs::exists(dir_ / "app" / "CorvaneMealPlanner.import.journal"));
 }
 

@@ -331,12 +331,6 @@ std::vector<DecimalStyle> decideStyles(const std::vector<std::array<std::size_t,
   return out;
 }
 
-std::string joinLine(const std::vector<std::string>& fields) {
-  std::string out;
-  for (const auto& f : fields) out += f;
-  return out;
-}
-
 }  // namespace
 
 bool LooksLikeHeader(const std::vector<std::string>& first, const std::vector<std::vector<std::string>>& next) {

@@ -204,7 +204,9 @@ TEST_F(FoodImportTest, UndoRestoresOnlyWhatIsStillAsTheImportLeftItAndTrashesWha
   for (auto f : foods()) {
     if (f.NameEN == "Rye") f.Kcal = 335;
     if (f.NameEN == "Teff") f.Notes = "mine";
-    if (f.NameEN == "Rye" || f.NameEN == "Teff") ASSERT_TRUE(store_->SaveFoodItem(f, "en"));
+    if (f.NameEN == "Rye" || f.NameEN == "Teff") {
+      ASSERT_TRUE(store_->SaveFoodItem(f, "en"));
+    }
   }
   std::vector<std::string> trashed;
   auto undone = UndoLastImport(*store_, batchFile(), "en", [&](const std::string& path) -> Result<void> {

@@ -352,8 +352,9 @@ TEST(FoodFilesTest, AFollowerIsToldEachChangeOfOneFood) {
     std::sort(changed.begin(), changed.end());
     EXPECT_EQ(changed, c.changed);
     EXPECT_EQ(delta->removed, c.removed);
-    if (c.what == std::string("renamed (a new file, the old one removed)"))
+    if (c.what == std::string("renamed (a new file, the old one removed)")) {
       EXPECT_EQ(delta->changed.front(), renamed);
+    }
   }
   EXPECT_FALSE(FollowFoodsInDir(dir, follower)) << "after a refusal, only a whole load follows again";
   ASSERT_TRUE(LoadFoodsFromDir(dir, kNations, Listing::kLastSeen, &follower));
