@@ -259,7 +259,7 @@
     $('importNotMeasured').hidden = !measured.length;
     $('importNotMeasured').textContent = measured.length
       ? P.tFormat('import.notMeasured', { list: measured.map(([k, n]) => fieldLabel(k) + ' ' + n).join(', ') },
-          'Not measured (empty cells, stored as not measured, not as 0): {list}')
+          'Not measured (empty cells, stored as 0 for now): {list}')
       : '';
 
     const none = s.no_energy || { count: 0, names: [] };
