@@ -663,7 +663,19 @@
     const box = document.getElementById('folderGoneNotice');
     if (!box) return;
     const error = state.folderGone;
-    if (error) document.getElementById('folderGoneNoticeText').textContent = translateApiError(error);
+    if (error) {
+      // The folder's path is set apart from the sentence (U+2068/U+2069), so in a right-to-left
+      // language it still reads as one left-to-right path.
+      let folder = '';
+      try {
+        folder = String(JSON.parse(error.slice(error.indexOf('{'))).folder || '');
+      } catch (err) {
+        folder = '';
+      }
+      document.getElementById('folderGoneNoticeText').textContent = folder
+        ? tFormat('error.folder_gone', { folder: '\u2068' + folder + '\u2069' }, 'The folder {folder} has gone')
+        : translateApiError(error);
+    }
     box.hidden = !error;
   }
 
