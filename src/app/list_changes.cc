@@ -1,5 +1,15 @@
 // The bridge's refresh by changes: what the page's two lists lack since the versions it holds.
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "app/api_result.h"
 #include "app/bridge.h"
+#include "apppaths/paths.h"
 
 namespace corvane::app {
 
@@ -63,7 +73,20 @@ Result<Answer> Bridge::GetChanges(const json* since) {
   std::string lang = uiDisplayLang();
   std::lock_guard lock(mu_);
   // The folders are looked at as by GetMenus: hand edits and other programs' files show up here too.
-  if (!refreshLocked()) return json();  // null: the page shows nothing rather than a stale list
+  if (auto loaded = refreshLocked(); !loaded) {
+    // A Foods or Menus folder moved away while the program runs (it is not made again until the
+    // next start): the page names it, so the user knows where the lists went. Any other failure
+    // answers null: the page shows nothing rather than a stale list.
+    if (loaded.error().IsNotFound()) {
+      std::vector<std::string> gone;
+      for (const auto& dir : {apppaths::FoodsDir(), apppaths::MenusDir()}) {
+        std::error_code ec;
+        if (dir && !std::filesystem::is_directory(*dir, ec)) gone.push_back(*dir);
+      }
+      if (!gone.empty()) return json(APIError("folder_gone", {{"folder", fmt::format("{}", fmt::join(gone, ", "))}}));
+    }
+    return json();
+  }
   if (auto foods = encodeFoodsLocked(lang); !foods) return Fail(foods.error());
   if (auto menus = encodeMenusLocked(); !menus) return Fail(menus.error());
   std::string out = "{\"foods\":";

@@ -109,8 +109,8 @@ TEST(LocaleFilesTest, EveryFileMatchesEnglishIdForIdWithTheFixedTexts) {
   auto files = parseAll();
   auto english = std::find_if(files.begin(), files.end(), [](auto& f) { return f.name == "en.xml"; });
   ASSERT_NE(english, files.end()) << "en.xml is missing or broken";
-  ASSERT_EQ(english->order.size(), 513u);
-  ASSERT_EQ(english->entry.Strings.size(), 513u) << "en.xml repeats an id";
+  ASSERT_EQ(english->order.size(), 514u);
+  ASSERT_EQ(english->entry.Strings.size(), 514u) << "en.xml repeats an id";
 
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
@@ -140,7 +140,7 @@ TEST(LocaleFilesTest, BuiltInCatalogueHoldsEveryFileOfTheFolder) {
   EXPECT_EQ(builtIn, onDisk);
 
   auto strings = GetUIStrings("en", "");
-  EXPECT_EQ(strings.size(), 514u);
+  EXPECT_EQ(strings.size(), 515u);
   EXPECT_EQ(strings["language.auto"], "Automatic (system)");
   EXPECT_EQ(strings["error.menu_not_found"], "Menu not found: {name}");
   EXPECT_EQ(ResolveUILocale("auto", "ja"), "en");
@@ -149,7 +149,7 @@ TEST(LocaleFilesTest, BuiltInCatalogueHoldsEveryFileOfTheFolder) {
 TEST(LocaleFilesTest, TenLanguagesResolveAndListAsDocumented) {
   REQUIRE_ALL_LOCALE_FILES();
   auto zh = GetUIStrings("zh", "");
-  EXPECT_EQ(zh.size(), 514u);
+  EXPECT_EQ(zh.size(), 515u);
   EXPECT_EQ(zh["languagePrompt.intro"], "请选择应用程序界面的语言。");
   EXPECT_EQ(languageSettingsCompositeLabel(" / "),
             "اللغة / Sprache / Language / Idioma / Langue / भाषा / Lingua / Язык / 语言");

@@ -172,12 +172,21 @@ test('hostile neighbours and settings: the page stays served, files stay private
     // The disk watch sees it and the page reloads (its lists come back empty); the log names the folder.
     await driver.wait(async () => (await driver.executeScript('return window.CorvaneDiskWatch.refreshes')) > refreshes, 10000);
     assert.ok(session.logLines().some((l) => l.startsWith('data folder: ') && l.includes(foodsDir)), session.logLines().join('\n'));
+    // The page says so where the user sees it: a notice naming the folder and what to do.
+    const notice = () =>
+      driver.executeScript("const n = document.getElementById('folderGoneNotice'); return n.hidden ? null : n.textContent;");
+    await driver.wait(async () => (await notice()) !== null, 10000);
+    const said = await notice();
+    assert.ok(said.includes(foodsDir) && /move it back/i.test(said) && /restart/i.test(said), said);
     const refused = await callApi(driver, 'save_food', { name_en: 'Lost', kcal: 1 }, '');
     assert.match(refused, /^ERROR:.*Foods is gone/);
     assert.equal(await callApi(driver, 'get_foods'), null);
     assert.ok(!fs.existsSync(foodsDir), 'Foods was made again');
     fs.renameSync(path.join(appDir, 'Foods.away'), foodsDir);
     assert.equal((await callApi(driver, 'get_foods')).length, count);
+    // Back in place, the disk watch reloads the lists and the notice goes by itself.
+    await driver.wait(async () => (await notice()) === null, 10000);
+    assert.equal(await driver.executeScript('return window.CorvanePage.state.foods.length'), count);
     assert.ok(!(await toasts(driver)).some((t) => t.text.includes('Lost')));
   } finally {
     await session.end();

@@ -18,6 +18,7 @@
     displayLanguageOptions: [],
     selectedFoodId: '',
     selectedMenuName: '',
+    folderGone: '', // the "ERROR:folder_gone" answer while a data folder has gone (renderFolderNotice)
     currentView: 'home',
     workspaceFocus: 'foods',
     productPageUrl: 'https://corvane.example/meal-planner',
@@ -655,7 +656,31 @@
     }
   }
 
+  // The notice above the page while a data folder has gone (state.folderGone, the native side's
+  // "ERROR:folder_gone" answer): it names the folder and says what to do, and stays until a load
+  // finds the folders again.
+  function renderFolderNotice() {
+    const box = document.getElementById('folderGoneNotice');
+    if (!box) return;
+    const error = state.folderGone;
+    if (error) {
+      // The folder's path is set apart from the sentence (U+2068/U+2069), so in a right-to-left
+      // language it still reads as one left-to-right path.
+      let folder = '';
+      try {
+        folder = String(JSON.parse(error.slice(error.indexOf('{'))).folder || '');
+      } catch (err) {
+        folder = '';
+      }
+      document.getElementById('folderGoneNoticeText').textContent = folder
+        ? tFormat('error.folder_gone', { folder: '\u2068' + folder + '\u2069' }, 'The folder {folder} has gone')
+        : translateApiError(error);
+    }
+    box.hidden = !error;
+  }
+
   function renderAll() {
+    renderFolderNotice();
     hook('renderFoodsTable');
     hook('renderMenusTable');
     hook('renderHomeDashboard');
@@ -679,6 +704,8 @@
       state.foods = lists.foods;
       state.menus = lists.menus;
       changed = lists.changed || {};
+      state.folderGone = lists.error || '';
+      renderFolderNotice();
       if (state.listsLoading) window.CorvaneFirstScreen.listsArrived();
     } catch (err) {
       console.error('refreshData failed:', err);

@@ -74,7 +74,8 @@
   // load never lands before an earlier one.
   let queue = Promise.resolve();
 
-  // The current lists: { foods, menus, changed: { foods, menus } } (see applyPart for changed).
+  // The current lists: { foods, menus, changed: { foods, menus } } (see applyPart for changed), and
+  // error, the native side's "ERROR:" answer, when a data folder has gone.
   // Rejects when the native call fails; the held lists then stay as they were.
   function load() {
     const run = queue.then(loadNow, loadNow);
@@ -86,6 +87,11 @@
     if (!Api.has('get_changes')) return loadWhole();
     for (let attempt = 0; attempt < 2; attempt++) {
       const answer = await Api.call('get_changes', attempt === 0 ? versions() : null);
+      if (typeof answer === 'string' && answer.startsWith('ERROR:')) {
+        // A data folder went away while the program runs: empty lists, and the error that names it.
+        held = { foods: null, menus: null };
+        return { foods: [], menus: [], changed: { foods: null, menus: null }, error: answer };
+      }
       if (answer === null || typeof answer !== 'object') {
         // The folders could not be read: the page shows nothing rather than a stale list.
         held = { foods: null, menus: null };
