@@ -234,6 +234,24 @@ TEST_F(ListChangesTest, ChangesAppliedEqualAFullReload) {
   EXPECT_EQ(Raw("get_changes", "[12]").status, -1);
 }
 
+// A Foods folder moved away while the program runs: the refresh names it (the page shows a notice)
+// and nothing is made in its place; moved back, the lists come again.
+TEST_F(ListChangesTest, AFolderMovedAwayIsNamedUntilItIsBack) {
+  const std::string apple = Call("save_food", {Food("Apple", 52), ""});
+  Reader reader;
+  reader.Apply(Call("get_changes", {nullptr}));
+  std::filesystem::rename(FoodsDir(), dir_ / "Foods.moved");
+  const json gone = Call("get_changes", json::array({reader.versions}));
+  ASSERT_TRUE(gone.is_string()) << gone;
+  EXPECT_TRUE(gone.get<std::string>().starts_with("ERROR:folder_gone:")) << gone;
+  EXPECT_NE(gone.get<std::string>().find(FoodsDir().string()), std::string::npos) << gone;
+  EXPECT_FALSE(std::filesystem::exists(FoodsDir()));
+  std::filesystem::rename(dir_ / "Foods.moved", FoodsDir());
+  reader.Apply(Call("get_changes", json::array({reader.versions})));
+  ASSERT_EQ(reader.foods.size(), 1u);
+  EXPECT_EQ(reader.foods[0]["id"], apple);
+}
+
 TEST_F(ListChangesTest, HomeSummaryCountsAndPicksTheRecentItems) {
   json plain = Food("Apple", 52);
   json italian = Food("Bread", 250);
