@@ -3,8 +3,9 @@
 // dry run over 10^6 rows with the program's peak memory. Run by hand: build/bench/import_bench [rows]
 // (CORVANE_BENCH_ONE_BY_ONE sets how many foods the one-by-one saves time, 1,000 by default).
 // `import_bench usda [N...]`: a table in the USDA SR abbreviated shape (7,413 rows, caret-separated,
-// text in ~, no header) into an empty catalogue and one of 10,000 foods, the unchanged second import,
-// then updates of N foods (10,000, 30,000 and 100,000 by default), each run in a child process so its
+// text in ~, no header) into an empty catalogue and one of 10,000 foods, the unchanged second import
+// (once reading every food file, as the command line does, and once with the catalogue already
+// loaded, as in the running program), then updates of N foods (10,000, 30,000 and 100,000 by default), each run in a child process so its
 // peak memory is its own.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -131,8 +132,10 @@ struct Run {
 };
 
 // Imports `table` with the USDA preset into the current data folder, in a child process: its time,
-// its peak memory and its counts.
-Run importInChild(const std::string& table) {
+// its peak memory and its counts. `loaded`: the catalogue is read before the clock starts, as in the
+// running program, whose store already holds it; otherwise the import reads every food file itself,
+// as the command line does.
+Run importInChild(const std::string& table, bool loaded = false) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();
@@ -142,6 +145,7 @@ Run importInChild(const std::string& table) {
     auto store = app::OpenDataStore();
     import::ImportOptions opts;
     opts.preset = "usda-sr-abbrev";
+    if (loaded) (void)(*store)->LoadFoods();
     const auto start = Clock::now();
     auto sum = import::ImportFoods(**store, apppaths::TheCatalog(), table, opts,
                                    (fs::path(*apppaths::DataDir()) / import::kJournalFileName).string());
@@ -183,6 +187,8 @@ int usdaBench(const std::string& root, const std::vector<int>& sizes) {
     print(fmt::format("first import, {} foods before", existing), first);
     const Run again = importInChild(table);
     print(fmt::format("same file again ({:.0f}% of first)", 100 * again.seconds / first.seconds), again);
+    const Run loaded = importInChild(table, true);
+    print(fmt::format("  with foods loaded ({:.0f}%)", 100 * loaded.seconds / first.seconds), loaded);
   }
   std::printf("\nupdates (a table imported, then again with every energy value changed)\n");
   for (int n : sizes) {

@@ -18,6 +18,12 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
 
+// A limit in MiB for messages, with one decimal when it is not a whole number.
+std::string mebibytes(std::uint64_t bytes) {
+  if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20);
+  return fmt::format("{:.1f}", static_cast<double>(bytes) / (1 << 20));
+}
+
 // UTF-16 to UTF-8 over blocks that may split a character: what cannot be converted yet waits for
 // the next block; a unit that is no character becomes U+FFFD.
 class Utf16Decoder {
@@ -228,9 +234,10 @@ Result<CsvSource> CsvSource::Open(const std::string& path, ReaderOptions options
   CsvSource src;
   src.path_ = path;
   src.size_ = static_cast<std::uint64_t>(st.st_size);
-  if (src.size_ > kMaxImportFileBytes) {
+  src.maxBytes_ = options.maxBytes;
+  if (src.size_ > src.maxBytes_) {
     return Fail(fmt::format("the file is too large to import ({:.1f} MiB; at most {} MiB)",
-                            static_cast<double>(src.size_) / (1 << 20), kMaxImportFileBytes >> 20));
+                            static_cast<double>(src.size_) / (1 << 20), mebibytes(src.maxBytes_)));
   }
   if (src.size_ == 0) return Fail("the file is empty");
   File f(std::fopen(path.c_str(), "rb"));
@@ -303,8 +310,8 @@ Result<void> CsvSource::ForEachRow(const std::function<bool(CsvRow&)>& onRow,
     total += n;
     // The size was checked when the file opened; a file another program keeps writing is read up to
     // the limit and refused there.
-    if (total > kMaxImportFileBytes)
-      return Fail(fmt::format("the file grew beyond {} MiB while it was read", kMaxImportFileBytes >> 20));
+    if (total > maxBytes_)
+      return Fail(fmt::format("the file grew beyond {} MiB while it was read", mebibytes(maxBytes_)));
     std::string_view chunk = bytes;
     if (utf16) {
       text.clear();

@@ -41,6 +41,7 @@ char DetectQuote(std::string_view head);
 struct ReaderOptions {
   char delimiter = 0;                // 0: detected
   std::optional<char> quote;         // nullopt: detected; '\0': none
+  std::uint64_t maxBytes = kMaxImportFileBytes;  // a larger file, or one that grows past it, is refused
 };
 
 // The option texts of the command line and the page: the delimiter is one character or "tab"; the
@@ -64,13 +65,14 @@ class CsvSource {
   // Calls `onRow` for each row in file order (empty lines are no rows); it returns false to stop.
   // Lines end with LF, CRLF or a lone CR. `onProgress` (may be empty) gets the bytes read so far
   // after each block. Fails on a read error, on a quote that never closes, naming the line, or when
-  // the file grew past kMaxImportFileBytes while being read; rows before it have been handed over.
+  // the file grew past the options' maxBytes while being read; rows before it have been handed over.
   Result<void> ForEachRow(const std::function<bool(CsvRow& row)>& onRow,
                           const std::function<void(std::uint64_t bytesRead)>& onProgress = {}) const;
 
  private:
   std::string path_;
   std::uint64_t size_ = 0;
+  std::uint64_t maxBytes_ = kMaxImportFileBytes;
   char delimiter_ = ',';
   char quote_ = '"';
   TextEncoding encoding_ = TextEncoding::kUTF8;

@@ -1,7 +1,9 @@
 #include "import/csv_source.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -155,6 +157,44 @@ TEST_F(CsvSourceTest, RefusesBadFilesWithAReason) {
   EXPECT_NE(tooBig.error().message.find("too large"), std::string::npos);
   EXPECT_FALSE(CsvSource::Open(dir_.path()));  // a folder
   EXPECT_FALSE(CsvSource::Open(dir_ / "missing.csv"));
+}
+
+// Another program appends to the file while it is read (here, at the first row): growth within the
+// limit is read to the end, growth past it is refused with the rows before handed over.
+TEST_F(CsvSourceTest, AFileThatGrowsWhileReadIsReadUpToTheLimitAndRefusedBeyond) {
+  ReaderOptions limited;
+  limited.maxBytes = 1 << 20;
+  std::string rows;
+  for (int i = 0; rows.size() < 200 * 1024; ++i) rows += fmt::format("Food {},{}\n", i, i % 900);
+  const std::size_t rowsEach = static_cast<std::size_t>(std::ranges::count(rows, '\n'));
+  struct Case {
+    const char* name;
+    int appends;  // copies of `rows` added at the first row
+    bool refused;
+  };
+  for (const Case& c : {Case{"grows within the limit", 2, false}, Case{"grows past the limit", 6, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write(rows);
+    auto src = CsvSource::Open(path, limited);
+    ASSERT_TRUE(src);
+    std::size_t seen = 0;
+    auto result = src->ForEachRow([&](CsvRow&) {
+      if (seen++ == 0) {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        for (int i = 0; i < c.appends; ++i) out << rows;
+      }
+      return true;
+    });
+    if (c.refused) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().message, "the file grew beyond 1 MiB while it was read");
+      EXPECT_GT(seen, rowsEach);
+      EXPECT_LT(seen, rowsEach * (c.appends + 1));
+    } else {
+      ASSERT_TRUE(result) << result.error().message;
+      EXPECT_EQ(seen, rowsEach * (c.appends + 1));
+    }
+  }
 }
 
 TEST_F(CsvSourceTest, AnUnclosedQuoteFailsNamingItsLineAfterTheRowsBeforeIt) {
