@@ -552,21 +552,13 @@
     }
     if (!e.shiftKey || e.ctrlKey) return;
     const current = selectedIndex();
-    const page = Math.max(1, Math.floor($('foodsTableScroll').clientHeight / 28) - 1);
-    const moves = {
-      ArrowDown: current < 0 ? 0 : Math.min(count - 1, current + 1),
-      ArrowUp: current < 0 ? 0 : Math.max(0, current - 1),
-      PageDown: Math.min(count - 1, Math.max(0, current) + page),
-      PageUp: Math.max(0, current - page),
-      Home: 0,
-      End: count - 1,
-    };
-    if (!(e.key in moves)) return;
+    const target = P.rowKeyTarget(e.key, current, count, $('foodsTableScroll'));
+    if (target === undefined) return;
     e.preventDefault();
     e.stopImmediatePropagation();
     if (anchor < 0 || anchor >= count) anchor = Math.max(0, current);
-    rows.reveal(moves[e.key]);
-    pickRange(anchor, moves[e.key], false);
+    rows.reveal(target);
+    pickRange(anchor, target, false);
   }
 
   function wire() {

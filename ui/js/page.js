@@ -362,21 +362,13 @@
       const count = list.count();
       if (!count) return;
       const current = list.current();
-      const page = Math.max(1, Math.floor(scroller.clientHeight / 28) - 1);
-      const moves = {
-        ArrowDown: current < 0 ? 0 : Math.min(count - 1, current + 1),
-        ArrowUp: current < 0 ? 0 : Math.max(0, current - 1),
-        PageDown: Math.min(count - 1, Math.max(0, current) + page),
-        PageUp: Math.max(0, current - page),
-        Home: 0,
-        End: count - 1,
-      };
-      if (e.key in moves) {
+      const target = rowKeyTarget(e.key, current, count, scroller);
+      if (target !== undefined) {
         e.preventDefault();
-        if (list.reveal) list.reveal(moves[e.key]);
-        list.select(moves[e.key]);
+        if (list.reveal) list.reveal(target);
+        list.select(target);
         if (!list.reveal) {
-          const row = rowAt(tbody, moves[e.key]);
+          const row = rowAt(tbody, target);
           if (row) row.scrollIntoView({ block: 'nearest' });
         }
       } else if (e.key === 'Enter' && current >= 0 && list.activate) {
@@ -387,6 +379,22 @@
         list.remove();
       }
     });
+  }
+
+  // The row a list key moves the selection to, from `current` (-1: none) among `count` rows:
+  // arrows, Page Up/Down (a page of the scroll box `scroller`), Home and End; undefined for any
+  // other key.
+  function rowKeyTarget(key, current, count, scroller) {
+    const page = Math.max(1, Math.floor(scroller.clientHeight / 28) - 1);
+    switch (key) {
+      case 'ArrowDown': return current < 0 ? 0 : Math.min(count - 1, current + 1);
+      case 'ArrowUp': return current < 0 ? 0 : Math.max(0, current - 1);
+      case 'PageDown': return Math.min(count - 1, Math.max(0, current) + page);
+      case 'PageUp': return Math.max(0, current - page);
+      case 'Home': return 0;
+      case 'End': return count - 1;
+      default: return undefined;
+    }
   }
 
   function rowAt(tbody, index) {
@@ -848,6 +856,7 @@
     narrowClasses,
     rowAt,
     createRowWindow,
+    rowKeyTarget,
     clearRegionNameCache,
     nationDisplayName,
     normalizeNationCode,
