@@ -167,14 +167,16 @@ test('hostile neighbours and settings: the page stays served, files stay private
     // The Foods folder moved away while the program runs: reported, and never made again (nor
     // seeded); moved back, the user's foods are there.
     const count = foods.length;
+    // The notice as the user sees it: its text while it takes room on the page, else null.
+    const notice = () =>
+      driver.executeScript("const n = document.getElementById('folderGoneNotice'); return n.offsetHeight ? n.textContent : null;");
+    assert.equal(await notice(), null, 'a notice with every folder in place');
     const refreshes = await driver.executeScript('return window.CorvaneDiskWatch.refreshes');
     fs.renameSync(foodsDir, path.join(appDir, 'Foods.away'));
     // The disk watch sees it and the page reloads (its lists come back empty); the log names the folder.
     await driver.wait(async () => (await driver.executeScript('return window.CorvaneDiskWatch.refreshes')) > refreshes, 10000);
     assert.ok(session.logLines().some((l) => l.startsWith('data folder: ') && l.includes(foodsDir)), session.logLines().join('\n'));
     // The page says so where the user sees it: a notice naming the folder and what to do.
-    const notice = () =>
-      driver.executeScript("const n = document.getElementById('folderGoneNotice'); return n.hidden ? null : n.textContent;");
     await driver.wait(async () => (await notice()) !== null, 10000);
     const said = await notice();
     assert.ok(said.includes(foodsDir) && /move it back/i.test(said) && /restart/i.test(said), said);
